@@ -1,0 +1,30 @@
+# Build helpers shared by the whole tree.
+
+set(QUILLON_INCLUDE_DIR ${CMAKE_SOURCE_DIR}/platform/include)
+
+# GoogleTest from the sources of Debian's googletest package, cross-compiled.
+function(quillon_use_googletest)
+  if(NOT TARGET gtest)
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+endfunction()
+
+# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [DIR <runtime dir>])
+# A GoogleTest executable whose tests ctest runs one by one under Wine.
+function(quillon_add_gtest name)
+  cmake_parse_arguments(T "" "DIR" "SOURCES;LIBS" ${ARGN})
+  quillon_use_googletest()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE gtest gtest_main ${T_LIBS})
+  if(T_DIR)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${T_DIR})
+  else()
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,59 @@
+/*
+ * KorvaneUtils.h: the C interface of KorvaneUtils.dll, the engine's utilities:
+ * the OpenGL context, the buffer swap, text and loading resources from disk.
+ * Calling rules as in Korvane.h.
+ */
+#ifndef KORVANE_UTILS_H
+#define KORVANE_UTILS_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include "Korvane.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(KORVANE_UTILS_BUILD)
+#define KVU_API __declspec(dllexport)
+#else
+#define KVU_API __declspec(dllimport)
+#endif
+
+/* Creates an OpenGL 2.0 context on the window's device context (an HDC passed
+ * as a 32-bit word) with a double-buffered RGBA pixel format with depth and
+ * stencil, and makes it current. False, with nothing left behind, when it can't. */
+KVU_API bool KV_CALL initOpenGL(int hDC);
+/* Releases the context of initOpenGL; harmless when there is none. */
+KVU_API void KV_CALL releaseOpenGL(void);
+/* Presents the frame that render drew. */
+KVU_API void KV_CALL swapBuffers(void);
+
+/* One line of text for the next render only. (x, y) is the top-left corner of
+ * the first character in screen units (Korvane.h) and size the character
+ * height as a fraction of the viewport height; a character is half as wide as
+ * it is high, in pixels, so text keeps its proportions at any aspect. The font
+ * material's texture holds 16 by 16 cells, one per byte value, row by row from
+ * the top. */
+KVU_API void KV_CALL showText(const char *text, float x, float y, float size,
+                              uint32_t layer, KvResource fontMaterial);
+
+/* Loads every resource added and not yet tried from
+ * contentDir/<its type's folder>/<its name>. A file that is missing or does
+ * not parse leaves that resource unloaded and the rest go on. True when every
+ * resource tried loaded. */
+KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir);
+
+/* Frees memory handed out by this library (createTGAImage). Null is harmless. */
+KVU_API void KV_CALL freeMem(void *ptr);
+/* Encodes width*height pixels of bpp bits (24: BGR, 32: BGRA, top row first) as
+ * an uncompressed TGA file in memory; *outData is released with freeMem. */
+KVU_API bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_t height,
+                                    uint32_t bpp, char **outData, uint32_t *outSize);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
