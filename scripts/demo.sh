@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts QuillonDemo.exe under Wine: in a
+# window on the current display when there is one, else on a private virtual
+# display for a few seconds, saving screenshots and printing their paths.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/build.sh >/dev/null
+
+build=$root/build/win32
+bin=$build/bin
+export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
+
+program=${1:-QuillonDemo.exe}
+[ -f "$bin/$program" ] || { echo "no $bin/$program: the build did not produce it" >&2; exit 1; }
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  cd "$bin"
+  exec wine "$program"
+fi
+
+shots=$build/screenshots
+mkdir -p "$shots"
+xvfb_pid="" demo_pid=""
+cleanup() {
+  [ -z "$demo_pid" ] || kill "$demo_pid" 2>/dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+displayfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -r 3>"$displayfile" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$displayfile")"
+rm -f "$displayfile"
+
+(cd "$bin" && exec wine "$program") </dev/null >/dev/null 2>&1 &
+demo_pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillon - Korvane Sample$' | head -n 1)
+xdotool mousemove --window "$wid" 160 120 2>/dev/null || true
+
+sleep 2
+import -window root "$shots/demo-1.png"
+xdotool key --window "$wid" F9
+sleep 2
+import -window root "$shots/demo-2-fps.png"
+xdotool key --window "$wid" Escape
+for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+echo "$shots/demo-1.png"
+echo "$shots/demo-2-fps.png"
