@@ -1,0 +1,20 @@
+// The WGL context that the engine renders with.
+#pragma once
+
+namespace kvu {
+
+// Sets a double-buffered RGBA pixel format with depth and stencil on the
+// window's DC (unless it has a suitable one), creates a context and makes it
+// current; the context must report OpenGL 2.0 or later. On failure nothing is
+// left but the pixel format, which a window can't unset.
+bool createGlContext(int hDC);
+void destroyGlContext();
+void presentFrame();
+// Width / height of the current GL viewport, or 4/3 when there is no context.
+float currentViewportAspect();
+
+// Major and minor of a GL_VERSION string ("2.0 Mesa 22.3.6"); false when it
+// doesn't start with "<digits>.<digits>".
+bool parseGlVersion(const char *text, int &major, int &minor);
+
+}  // namespace kvu
