@@ -23,11 +23,14 @@ extern "C" {
 
 /* Creates an OpenGL 2.0 context on the window's device context (an HDC passed
  * as a 32-bit word) with a double-buffered RGBA pixel format with depth and
- * stencil, and makes it current. False, with nothing left behind, when it can't. */
+ * stencil, and makes it current. False, with nothing left behind, when it can't:
+ * a DC that is not a window's, or a context below OpenGL 2.0. A window keeps
+ * its pixel format once set, so a later call on the same window reuses it.
+ * A call while a context exists releases that context first. */
 KVU_API bool KV_CALL initOpenGL(int hDC);
-/* Releases the context of initOpenGL; harmless when there is none. */
+/* Releases the context of initOpenGL; harmless when there is none, and twice. */
 KVU_API void KV_CALL releaseOpenGL(void);
-/* Presents the frame that render drew. */
+/* Presents the frame that render drew; nothing without a context. */
 KVU_API void KV_CALL swapBuffers(void);
 
 /* One line of text for the next render only. (x, y) is the top-left corner of
@@ -35,20 +38,32 @@ KVU_API void KV_CALL swapBuffers(void);
  * height as a fraction of the viewport height; a character is half as wide as
  * it is high, in pixels, so text keeps its proportions at any aspect. The font
  * material's texture holds 16 by 16 cells, one per byte value, row by row from
- * the top. */
+ * the top. One overlay quad per byte, line breaks included (one line only);
+ * lines beyond 4096 bytes are cut. The aspect comes from the current GL
+ * viewport (4:3 without a context). Null text, fontMaterial 0, or a size that
+ * is not positive draws nothing. */
 KVU_API void KV_CALL showText(const char *text, float x, float y, float size,
                               uint32_t layer, KvResource fontMaterial);
 
 /* Loads every resource added and not yet tried from
- * contentDir/<its type's folder>/<its name>. A file that is missing or does
- * not parse leaves that resource unloaded and the rest go on. True when every
- * resource tried loaded. */
+ * contentDir/<its type's folder>/<its name> (getResourcePath gives the folder;
+ * an empty folder or contentDir is left out of the path). Resources that
+ * loading adds (a material's shader and textures) are loaded by the same call.
+ * A file that is missing, over 64 MiB or does not parse leaves that resource
+ * unloaded and the rest go on; so does a folder or name that is absolute or
+ * has a ".." component. The name comes from Korvane.dll's export
+ * `const char *getResourceName(KvResource)`, looked up at run time; without it
+ * nothing loads. True when every resource tried loaded; false for a null
+ * contentDir. */
 KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir);
 
 /* Frees memory handed out by this library (createTGAImage). Null is harmless. */
 KVU_API void KV_CALL freeMem(void *ptr);
 /* Encodes width*height pixels of bpp bits (24: BGR, 32: BGRA, top row first) as
- * an uncompressed TGA file in memory; *outData is released with freeMem. */
+ * an uncompressed TGA file in memory (stored bottom row first, the default
+ * origin); *outData is released with freeMem. False, with *outData null and
+ * *outSize 0, for a null pointer, an edge of 0 or over 65535, bpp other than
+ * 24 or 32, or over 256 MiB of pixels. */
 KVU_API bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_t height,
                                     uint32_t bpp, char **outData, uint32_t *outSize);
 
