@@ -1,0 +1,14 @@
+// The port's application logic over the engine's call routines.
+#pragma once
+
+namespace port {
+
+void appReset();
+// False, after that one call, when the engine's init fails.
+bool appInit();
+void appRunFrame(double rate, int frozen, int textVisible);
+void appRelease();
+// A real value is truncated toward zero first; height must not be 0.
+void appResize(int width, int height);
+
+} // namespace port
