@@ -1,0 +1,46 @@
+#include "library_binding.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace binding {
+
+std::vector<BoundRoutine> routineTable;
+std::vector<uint32_t> openedLibraries;
+
+uint32_t openLibrary(const char* fileName) {
+    HMODULE module = LoadLibraryA(fileName);
+    if (module == nullptr) return 0;
+    const auto handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
+    openedLibraries.push_back(handle);
+    return handle;
+}
+
+RoutineNumber bindFunction(uint32_t library, std::string_view name,
+                           std::initializer_list<TypeCode> argumentTypes, uint32_t resultType) {
+    const bool cConvention = !name.empty() && name.front() == '+';
+    const std::string exportedName(cConvention ? name.substr(1) : name);
+    // Module 0 would make GetProcAddress search the program itself.
+    if (library == 0) return NotBound;
+    FARPROC entry = GetProcAddress(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library)),
+                                   exportedName.c_str());
+    if (entry == nullptr) return NotBound;
+    routineTable.push_back(BoundRoutine{reinterpret_cast<void*>(entry), std::string(name),
+                                        std::vector<TypeCode>(argumentTypes), resultType,
+                                        cConvention});
+    return static_cast<RoutineNumber>(routineTable.size() - 1);
+}
+
+RoutineNumber bindFunction(uint32_t library, std::string_view name,
+                           std::initializer_list<TypeCode> argumentTypes, TypeCode resultType) {
+    return bindFunction(library, name, argumentTypes, static_cast<uint32_t>(resultType));
+}
+
+void endProgram(int exitStatus) {
+    for (uint32_t library : openedLibraries)
+        FreeLibrary(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library)));
+    std::exit(exitStatus);
+}
+
+}  // namespace binding
