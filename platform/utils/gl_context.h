@@ -13,8 +13,4 @@ void presentFrame();
 // Width / height of the current GL viewport, or 4/3 when there is no context.
 float currentViewportAspect();
 
-// Major and minor of a GL_VERSION string ("2.0 Mesa 22.3.6"); false when it
-// doesn't start with "<digits>.<digits>".
-bool parseGlVersion(const char *text, int &major, int &minor);
-
 }  // namespace kvu
