@@ -29,16 +29,6 @@ void addLight(std::string_view name, double tx, double ty, double tz, double rx,
 
 } // namespace
 
-void appReset() {
-    camX = 0;
-    camY = 2;
-    camZ = 0;
-    camPitch = 0;
-    camYaw = 0;
-    walkSpeed = 0.3;
-    frameRate = 30;
-}
-
 bool appInit() {
     if (engine::init("pipeline.xml") == 0) return false;
 

@@ -1,9 +1,10 @@
 // The port's application logic over the engine's call routines.
 #pragma once
 
+#include "port_globals.h" // appReset
+
 namespace port {
 
-void appReset();
 // False, after that one call, when the engine's init fails.
 bool appInit();
 void appRunFrame(double rate, int frozen, int textVisible);

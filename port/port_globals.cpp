@@ -54,4 +54,14 @@ void initPortGlobals() {
     fullScreen = 0;
 }
 
+void appReset() {
+    camX = 0;
+    camY = 2;
+    camZ = 0;
+    camPitch = 0;
+    camYaw = 0;
+    walkSpeed = 0.3;
+    frameRate = 30;
+}
+
 } // namespace port

@@ -73,4 +73,7 @@ extern double skyboxResource;
 // The start values of the globals that runDemo sets without a library or a window.
 void initPortGlobals();
 
+// The camera's and the frame rate's start values; no engine call.
+void appReset();
+
 } // namespace port
