@@ -33,6 +33,9 @@ enum class FormatError : uint8_t {
 #undef KV_FORMAT_ERROR_ENUM
 };
 
+// Deepest element nesting any XML format accepts.
+inline constexpr int kMaxXmlDepth = 64;
+
 const char* formatErrorName(FormatError error);
 const char* formatErrorText(FormatError error);
 

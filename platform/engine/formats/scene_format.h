@@ -46,7 +46,6 @@ struct SceneDesc {
 };
 
 inline constexpr size_t kMaxSceneNodes = 65536;
-inline constexpr int kMaxXmlDepth = 64;
 
 std::optional<SceneDesc> parseScene(const uint8_t* data, size_t size, FormatError* error = nullptr);
 
