@@ -54,4 +54,9 @@ KV_API float KV_CALL getCameraParam([[maybe_unused]] KvNode node, [[maybe_unused
 KV_API bool KV_CALL setCameraParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param, [[maybe_unused]] float value) { return false; }
 KV_API bool KV_CALL overwriteCameraPlanes([[maybe_unused]] KvNode node, [[maybe_unused]] float left, [[maybe_unused]] float right, [[maybe_unused]] float bottom, [[maybe_unused]] float top, [[maybe_unused]] float nearPlane, [[maybe_unused]] float farPlane) { return false; }
 
+// Beyond Korvane.h: KorvaneUtils.dll's loadResourcesFromDisk looks this up by
+// name to build each file path (contentDir/<type folder>/<name>). The name a
+// resource was added with; "" for an unknown handle.
+KV_API const char * KV_CALL getResourceName([[maybe_unused]] KvResource res) { return ""; }
+
 }
