@@ -6,13 +6,12 @@
 #include "camera.h"
 #include "engine_calls.h"
 #include "frame_rate.h"
-#include "library_binding.h"
+#include "library_binding.h" // endProgram
 #include "port_globals.h"
 #include "win32_routines.h"
 
 namespace port {
 namespace engine = binding::engine;
-using binding::TypeCode;
 
 namespace {
 
@@ -39,16 +38,7 @@ double readPerfTimer() {
 }
 
 void runDemo() {
-    user32Library = binding::openLibrary("user32.dll");
-    kernel32Library = binding::openLibrary("kernel32.dll");
-    getAsyncKeyStateRoutine =
-        binding::bindFunction(user32Library, "GetAsyncKeyState", {TypeCode::Int32}, TypeCode::Int16);
-    showCursorRoutine =
-        binding::bindFunction(user32Library, "ShowCursor", {TypeCode::Int8}, TypeCode::Int32);
-    queryPerformanceCounterRoutine = binding::bindFunction(
-        kernel32Library, "QueryPerformanceCounter", {TypeCode::UInt32}, TypeCode::Int8);
-    queryPerformanceFrequencyRoutine = binding::bindFunction(
-        kernel32Library, "QueryPerformanceFrequency", {TypeCode::UInt32}, TypeCode::Int8);
+    win32::bindWin32Routines();
     initPortGlobals();
 
     mainWindow = guikit::createWindow(windowCaption, guikit::NoWindow, 0, 0, 800, 600, 0);

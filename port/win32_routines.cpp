@@ -4,6 +4,7 @@
 
 #include "frame_rate.h"
 #include "port_globals.h"
+#include "library_binding.h"
 #include "typed_call.h"
 
 namespace port::win32 {
@@ -17,6 +18,21 @@ double readCounterRoutine(binding::RoutineNumber routine) {
 }
 
 } // namespace
+
+void bindWin32Routines() {
+    using binding::TypeCode;
+    // Both libraries are part of every supported Windows; nothing here is tested.
+    user32Library = binding::openLibrary("user32.dll");
+    kernel32Library = binding::openLibrary("kernel32.dll");
+    getAsyncKeyStateRoutine =
+        binding::bindFunction(user32Library, "GetAsyncKeyState", {TypeCode::Int32}, TypeCode::Int16);
+    showCursorRoutine =
+        binding::bindFunction(user32Library, "ShowCursor", {TypeCode::Int8}, TypeCode::Int32);
+    queryPerformanceCounterRoutine = binding::bindFunction(
+        kernel32Library, "QueryPerformanceCounter", {TypeCode::UInt32}, TypeCode::Int8);
+    queryPerformanceFrequencyRoutine = binding::bindFunction(
+        kernel32Library, "QueryPerformanceFrequency", {TypeCode::UInt32}, TypeCode::Int8);
+}
 
 int GetAsyncKeyState(int virtualKey) {
     return static_cast<int>(binding::callFunction(getAsyncKeyStateRoutine, {double(virtualKey)}));

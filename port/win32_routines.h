@@ -4,6 +4,10 @@
 
 namespace port::win32 {
 
+// Opens user32.dll and kernel32.dll by name and binds the four functions with
+// the platform's standard convention (no "+").
+void bindWin32Routines();
+
 // The 16-bit key state, sign-extended.
 int GetAsyncKeyState(int virtualKey);
 // The display counter; callers ignore it.
