@@ -1,7 +1,7 @@
 #include "safe_path.h"
 
 #if KVU_HAVE_FORMATS
-#include "resource_name.h"
+#include "format_common.h"
 #endif
 
 namespace kvu {

@@ -9,6 +9,10 @@
 
 #include "tga_writer.h"
 
+#if KVU_HAVE_FORMATS
+#include "image_format.h"
+#endif
+
 namespace {
 
 // A w*h image whose every byte differs by position, so a flipped row or a
@@ -53,6 +57,23 @@ TEST(TgaWriter, RoundTripsThroughAnIndependentDecoder) {
         stbi_image_free(decoded);
     }
 }
+
+#if KVU_HAVE_FORMATS
+TEST(TgaWriter, TheEnginesReaderDecodesItUpright) {
+    // 3x2 BGRA, top row first: red, green, blue / white, black, half-transparent grey.
+    const unsigned char bgra[] = {0, 0, 255, 255,   0, 255, 0, 255,   255, 0, 0, 255,
+                                  255, 255, 255, 255, 0, 0, 0, 255,   128, 128, 128, 128};
+    std::vector<unsigned char> file(kvu::tgaEncodedSize(3, 2, 32));
+    kvu::encodeTga(bgra, 3, 2, 32, file.data());
+    auto image = kv::formats::parseTga(file.data(), file.size());
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, 3u);
+    ASSERT_EQ(image->height, 2u);
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255,     0, 255, 0, 255,   0, 0, 255, 255,
+                                       255, 255, 255, 255, 0, 0, 0, 255,     128, 128, 128, 128};
+    EXPECT_EQ(image->rgba, rgba);
+}
+#endif
 
 TEST(TgaWriter, HeaderDeclaresTrueColourAndAlphaBits) {
     auto px = patternPixels(300, 2, 4);
