@@ -1,0 +1,222 @@
+"""QuillonPort.exe as a whole, beside the recording engine libraries: what it
+asks of the engine at start-up, in a frame, on each key and when it closes."""
+
+import os
+import pathlib
+import shutil
+import tempfile
+import time
+import unittest
+
+import harness
+import trace
+
+CAPTION = "Quillon - Korvane Sample"
+MEMBERS = 100
+
+
+def scratch():
+    parent = pathlib.Path(os.environ.get("QUILLON_BUILD_DIR") or tempfile.gettempdir())
+    parent = parent / "system-tests"
+    parent.mkdir(parents=True, exist_ok=True)
+    return pathlib.Path(tempfile.mkdtemp(prefix="port-", dir=parent))
+
+
+def calls_in(folder):
+    path = folder / "korvane-trace.txt"
+    return trace.read(path) if path.exists() else []
+
+
+def frames(calls):
+    """The calls of each complete frame: from after one swapBuffers to the next."""
+    swaps = [i for i, c in enumerate(calls) if c.name == "swapBuffers"]
+    return [calls[a + 1:b + 1] for a, b in zip(swaps, swaps[1:])]
+
+
+def start_up(calls):
+    """The calls up to the first viewport's aspect ratio, the end of start-up."""
+    for i, c in enumerate(calls):
+        if c.name == "setCameraParam":
+            return calls[:i + 1]
+    return calls
+
+
+class PortRun(unittest.TestCase):
+    def setUp(self):
+        self.folder = scratch()
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def run_port(self, env=None, screen=(1024, 768)):
+        harness.program_folder(self.folder, harness.bin_path("QuillonPort.exe"), content=False)
+        program = harness.WinProgram(self.folder / "QuillonPort.exe", self.folder, env=env,
+                                     screen=screen)
+        self.addCleanup(program.stop)
+        return program.start()
+
+    def wait_trace(self, what, predicate, timeout=15):
+        deadline = time.monotonic() + timeout
+        while True:
+            calls = calls_in(self.folder)
+            if predicate(calls):
+                return calls
+            if time.monotonic() > deadline:
+                self.fail("no %s within %s s; the trace ends:\n%s"
+                          % (what, timeout, "\n".join(c.line for c in calls[-8:])))
+            time.sleep(0.05)
+
+    def wait_frames(self, count, since=0):
+        return self.wait_trace("%d frames" % count,
+                               lambda calls: len(frames(calls[since:])) >= count)
+
+
+class StartUpAndFrame(PortRun):
+    def test_start_up_matches_the_native_demo(self):
+        native_folder = self.folder / "native"
+        harness.program_folder(native_folder, harness.bin_path("QuillonDemo.exe"), content=False)
+        with harness.WinProgram(native_folder / "QuillonDemo.exe", native_folder) as native:
+            native.wait_window(CAPTION)
+            deadline = time.monotonic() + 15
+            while not any(c.name == "setCameraParam" for c in calls_in(native_folder)):
+                self.assertLess(time.monotonic(), deadline, "native demo never set its aspect")
+                time.sleep(0.05)
+        expected = start_up(calls_in(native_folder))
+
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        actual = start_up(self.wait_frames(1))
+
+        self.assertEqual([c.name for c in actual], [c.name for c in expected])
+        self.assertEqual(actual[0].name, "initOpenGL")
+        # Everything but the crowd's own placement is the same call with the same values;
+        # the port's crowd starts from a fixed seed at member 1 of the circle.
+        crowd = [i for i, c in enumerate(actual) if c.name == "setupModelAnimStage"]
+        fixed = list(range(1, crowd[0] - 1)) + list(range(len(actual) - 2, len(actual)))
+        for i in fixed:
+            self.assertEqual(actual[i].line, expected[i].line)
+        self.assertEqual(actual[-2].line, "resize(0, 0, 800, 600)")
+        self.assertEqual(actual[-1].line, "setCameraParam(2, 1, 1.33333337) = 1")
+        first = actual[crowd[0] + 1]
+        self.assertEqual(first.args[1:4], (trace.f32(1.255174585608595), trace.f32(0.02),
+                                           trace.f32(19.960574559857797)))
+
+    def test_a_tick_steps_the_crowd_then_draws_and_swaps(self):
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        frame = frames(self.wait_frames(2))[0]
+        names = [c.name for c in frame]
+        self.assertEqual(names, ["setNodeTransform", "setModelAnimParams"] * MEMBERS
+                         + ["setNodeTransform", "showOverlay", "render", "swapBuffers"])
+        self.assertEqual(frame[-4].line, "setNodeTransform(2, 0, 2, 0, 0, 0, 0, 1, 1, 1) = 1")
+        self.assertEqual(frame[-3].line,
+                         "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, "
+                         "0.75, 0.200000003, 0, 1, 7, 2)")
+        self.assertTrue(port.running())
+
+
+class Keys(PortRun):
+    def test_space_f9_f1_then_esc(self):
+        port = self.run_port(screen=(1280, 720))
+        port.wait_window(CAPTION)
+        start = len(self.wait_frames(2))
+
+        port.key("F9")
+        calls = self.wait_trace("frame-rate text", lambda calls: any(
+            c.name == "showText" for c in calls[start:]))
+        text = [c for c in calls[start:] if c.name == "showText"][0]
+        self.assertTrue(text.args[0].startswith("FPS: "), text.line)
+        self.assertEqual(text.args[1:], (0, trace.f32(0.95), trace.f32(0.03), 0, 1))
+
+        port.key("space")
+        calls = self.wait_trace("a frozen frame", lambda calls: any(
+            "setModelAnimParams" not in [c.name for c in f] for f in frames(calls[start:])))
+        frozen = [f for f in frames(calls[start:])
+                  if "setModelAnimParams" not in [c.name for c in f]][0]
+        self.assertEqual([c.name for c in frozen],
+                         ["setNodeTransform", "showText", "showOverlay", "render",
+                          "swapBuffers"])
+        mark = len(calls)
+        port.key("space")
+        self.wait_trace("the crowd walking again", lambda calls: any(
+            "setModelAnimParams" in [c.name for c in f] for f in frames(calls[mark:])))
+
+        mark = len(calls_in(self.folder))
+        port.key("F1")
+        calls = self.wait_trace("the full-screen viewport", lambda calls: any(
+            c.name == "resize" for c in calls[mark:]))
+        resize = [i for i, c in enumerate(calls) if c.name == "resize" and i >= mark][0]
+        self.assertEqual(calls[resize].line, "resize(0, 0, 1280, 720)")
+        self.assertEqual(calls[resize + 1].line, "setCameraParam(2, 1, 1.77777779) = 1")
+
+        mark = len(calls)
+        port.key("F1")
+        calls = self.wait_trace("the windowed viewport", lambda calls: any(
+            c.name == "resize" for c in calls[mark:]))
+        resize = [i for i, c in enumerate(calls) if c.name == "resize" and i >= mark][0]
+        self.assertEqual(calls[resize].line, "resize(0, 0, 800, 600)")
+        self.assertEqual(calls[resize + 1].line, "setCameraParam(2, 1, 1.33333337) = 1")
+
+        port.key("Escape")
+        self.assertEqual(port.wait_exit(10), 1)
+        names = [c.name for c in calls_in(self.folder)]
+        self.assertNotIn("release", names)
+        self.assertNotIn("releaseOpenGL", names)
+
+    def test_pressing_without_release_does_nothing(self):
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        self.wait_frames(1)
+        port.key_down("Escape")
+        mark = len(calls_in(self.folder))
+        self.wait_frames(3, since=mark)
+        self.assertTrue(port.running())
+        port.key_up("Escape")
+        self.assertEqual(port.wait_exit(10), 1)
+
+
+class Closing(PortRun):
+    def test_closing_the_window_releases_opengl_then_the_engine(self):
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        self.wait_frames(1)
+        port.close_window()
+        self.assertEqual(port.wait_exit(10), 0)
+        tail = [c.line for c in calls_in(self.folder)][-3:]
+        self.assertEqual(tail, ["swapBuffers()", "releaseOpenGL()", "release()"])
+
+    def start_failure(self, env):
+        port = self.run_port(env=env)
+        port.wait_window("Error")
+        self.assertNotIn(CAPTION, [port.xdotool("getwindowname", w).strip()
+                                   for w in port.windows()])
+        port.key("Return")
+        self.assertEqual(port.wait_exit(10), 1)  # one box only: it ends on the first answer
+        return [c.line for c in calls_in(self.folder)]
+
+    def test_opengl_failure_shows_one_box_and_closes(self):
+        lines = self.start_failure({"KORVANE_FAIL_OPENGL": "1"})
+        self.assertEqual(len(lines), 3, lines)
+        self.assertTrue(lines[0].startswith("initOpenGL(") and lines[0].endswith(") = 0"))
+        self.assertEqual(lines[1:], ["releaseOpenGL()", "release()"])
+
+    def test_engine_failure_shows_the_box_and_closes(self):
+        lines = self.start_failure({"KORVANE_FAIL_INIT": "1"})
+        self.assertEqual(len(lines), 4, lines)
+        self.assertTrue(lines[0].endswith(") = 1"))
+        self.assertEqual(lines[1:], ['init("pipeline.xml") = 0', "releaseOpenGL()", "release()"])
+
+
+class MissingLibrary(unittest.TestCase):
+    def test_missing_engine_library_reports_and_ends_with_status_1(self):
+        folder = scratch()
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        harness.program_folder(folder, harness.bin_path("QuillonPort.exe"), engine=None,
+                               content=False)
+        with harness.TerminalProgram(folder / "QuillonPort.exe", folder) as program:
+            screen = program.wait_text("Press any key to exit.")
+            self.assertIn("Couldn't open the Korvane DLL", screen)
+            program.send_keys("x")
+            self.assertEqual(program.wait_exit(10), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
