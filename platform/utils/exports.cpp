@@ -40,7 +40,7 @@ KVU_API void KV_CALL showText(const char *text, float x, float y, float size, ui
     if (!text || fontMaterial == 0)
         return;
     for (const kvu::OverlayQuad &q :
-         kvu::layoutTextLine(text, x, y, size, kvu::currentViewportAspect())) {
+         kvu::layoutTextLine(text, x, y, size, kvu::outputAspect())) {
         showOverlay(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8], q[9], q[10], q[11], q[12],
                     q[13], q[14], q[15], layer, fontMaterial);
     }

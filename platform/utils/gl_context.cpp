@@ -90,14 +90,16 @@ void presentFrame() {
         SwapBuffers(g_gl.dc);
 }
 
-float currentViewportAspect() {
-    if (g_gl.context && wglGetCurrentContext() == g_gl.context) {
-        GLint viewport[4] = {0, 0, 0, 0};
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        if (viewport[2] > 0 && viewport[3] > 0)
-            return static_cast<float>(viewport[2]) / static_cast<float>(viewport[3]);
-    }
-    return 4.0f / 3.0f;
+float outputAspect() {
+    // The window's client area rather than GL_VIEWPORT: the engine may leave
+    // a shadow map's viewport set after a render. The programs size the
+    // engine's viewport to the client area.
+    static float lastAspect = 4.0f / 3.0f;
+    RECT client{};
+    HWND window = g_gl.dc ? WindowFromDC(g_gl.dc) : nullptr;
+    if (window && GetClientRect(window, &client) && client.right > 0 && client.bottom > 0)
+        lastAspect = static_cast<float>(client.right) / static_cast<float>(client.bottom);
+    return lastAspect;
 }
 
 }  // namespace kvu

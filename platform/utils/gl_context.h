@@ -10,7 +10,8 @@ namespace kvu {
 bool createGlContext(int hDC);
 void destroyGlContext();
 void presentFrame();
-// Width / height of the current GL viewport, or 4/3 when there is no context.
-float currentViewportAspect();
+// Width / height of the context's window; while it has no area (minimised),
+// or before any context, the last known one, at first 4/3.
+float outputAspect();
 
 }  // namespace kvu

@@ -165,8 +165,9 @@ TEST_F(EngineSmokeTest, QuadAndTextAppearWhereTheyMustAndOnlyForOneRender) {
 
     // On 160x100: the quad over x 0.6..0.9, y 0.1..0.3 covers pixels 96..144, 10..30.
     showOverlay(0.6f, 0.1f, 0, 0, 0.9f, 0.1f, 1, 0, 0.9f, 0.3f, 1, 1, 0.6f, 0.3f, 0, 1, 0, quad);
-    // Glyphs 0.2 high are 20 px, so 10 px wide: "A" over 16..26, "B" over 26..36, y 50..70.
-    showText("AB", 0.1f, 0.5f, 0.2f, 1, font);
+    // Glyphs 0.2 high are 20 px, so 10 px wide on any window shape: "B" over
+    // x 16..26 and "A" over 26..36, y 50..70.
+    showText("BA", 0.1f, 0.5f, 0.2f, 1, font);
     present();
 
     struct Probe {
@@ -178,10 +179,12 @@ TEST_F(EngineSmokeTest, QuadAndTextAppearWhereTheyMustAndOnlyForOneRender) {
         {"quad, top half", 120, 15, RGB(255, 0, 0)},
         {"quad, bottom half", 120, 25, RGB(0, 0, 255)},
         {"left of the quad", 85, 20, kClear},
-        {"glyph A", 21, 60, RGB(255, 255, 255)},
-        {"glyph B (a transparent cell)", 31, 60, kClear},
-        {"above the text", 21, 45, kClear},
-        {"below the text", 21, 75, kClear},
+        {"glyph B, a transparent cell", 21, 60, kClear},
+        {"glyph A, left edge", 27, 60, RGB(255, 255, 255)},
+        {"glyph A, right edge", 35, 60, RGB(255, 255, 255)},
+        {"past glyph A", 38, 60, kClear},
+        {"above the text", 30, 47, kClear},
+        {"below the text", 30, 73, kClear},
     };
     for (const Probe &p : probes) {
         SCOPED_TRACE(p.what);
@@ -191,16 +194,16 @@ TEST_F(EngineSmokeTest, QuadAndTextAppearWhereTheyMustAndOnlyForOneRender) {
     // Overlays and text last for one render only.
     present();
     EXPECT_EQ(window.shownPixel(120, 15), kClear);
-    EXPECT_EQ(window.shownPixel(21, 60), kClear);
+    EXPECT_EQ(window.shownPixel(30, 60), kClear);
 }
 
 TEST_F(EngineSmokeTest, BadTextInputDrawsNothing) {
     ASSERT_NO_FATAL_FAILURE(start());
     showText(nullptr, 0.1f, 0.5f, 0.2f, 0, font);
-    showText("A", 0.1f, 0.5f, 0.2f, 0, font + 1000);  // unknown material
-    showText("A", 0.1f, 0.5f, 0.0f, 0, font);         // no size
+    showText("BA", 0.1f, 0.5f, 0.2f, 0, font + 1000);  // unknown material
+    showText("BA", 0.1f, 0.5f, 0.0f, 0, font);         // no size
     present();
-    EXPECT_EQ(screenTestWindow().shownPixel(21, 60), kClear);
+    EXPECT_EQ(screenTestWindow().shownPixel(30, 60), kClear);
 }
 
 }  // namespace
