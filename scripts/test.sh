@@ -28,7 +28,7 @@ rm -f "$displayfile"
 # A warm wineserver keeps each test process start short and stops Wine's
 # background processes from holding ctest's output pipe.
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
-wineserver -p
+wineserver -p 2>/dev/null || true   # already running after a fresh wineboot -i
 wine wineboot </dev/null >/dev/null 2>&1
 
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
