@@ -173,6 +173,33 @@ class Keys(PortRun):
         self.assertEqual(port.wait_exit(10), 1)
 
 
+class CameraInput(PortRun):
+    def camera(self, calls):
+        return [c for c in calls if c.name == "setNodeTransform" and c.args[0] == 2]
+
+    def test_mouse_turns_and_w_moves_the_camera(self):
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        mark = len(self.wait_frames(2))
+        # Every tick puts the pointer back at (160, 120): an offset of 10 right and 5 up.
+        port.mouse_move_relative(10, -5)
+        calls = self.wait_trace("a turned camera", lambda calls: any(
+            c.args[5] != 0 for c in self.camera(calls[mark:])))
+        turned = [c for c in self.camera(calls[mark:]) if c.args[5] != 0][0]
+        self.assertEqual(turned.args[1:7], (0, 2, 0, 1.5, -3, 0))
+
+        mark = len(calls)
+        port.key_down("w")
+        calls = self.wait_trace("a moved camera", lambda calls: any(
+            c.args[3] != 0 for c in self.camera(calls[mark:])))
+        port.key_up("w")
+        moved = [c for c in self.camera(calls[mark:]) if c.args[3] != 0][0]
+        # Forward along the view, which the mouse turned 3 degrees right and 1.5 up of -Z.
+        self.assertLess(moved.args[3], 0)
+        self.assertGreater(moved.args[1], 0)
+        self.assertGreater(moved.args[2], 2)
+
+
 class Closing(PortRun):
     def test_closing_the_window_releases_opengl_then_the_engine(self):
         port = self.run_port()
