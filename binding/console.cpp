@@ -42,8 +42,9 @@ bool waitForKey(bool enterOnly) {
     bool pressed = false;
     int emptyReads = 0;
     for (;;) {
-        // Blocks until an event arrives: a wait, not a spin.
-        if (WaitForSingleObject(input, INFINITE) != WAIT_OBJECT_0) break;
+        // Blocks until an event arrives: a wait, not a spin. It fails at once
+        // on a console that has no input (Wine's, without terminal or display),
+        // where waiting on the handle instead would never end.
         INPUT_RECORD record;
         DWORD count = 0;
         if (!ReadConsoleInputA(input, &record, 1, &count)) break;

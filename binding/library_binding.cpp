@@ -18,7 +18,7 @@ uint32_t openLibrary(const char* fileName) {
 }
 
 RoutineNumber bindFunction(uint32_t library, std::string_view name,
-                           std::initializer_list<TypeCode> argumentTypes, uint32_t resultType) {
+                           std::span<const TypeCode> argumentTypes, uint32_t resultType) {
     const bool cConvention = !name.empty() && name.front() == '+';
     const std::string exportedName(cConvention ? name.substr(1) : name);
     // Module 0 would make GetProcAddress search the program itself.
@@ -27,9 +27,17 @@ RoutineNumber bindFunction(uint32_t library, std::string_view name,
                                    exportedName.c_str());
     if (entry == nullptr) return NotBound;
     routineTable.push_back(BoundRoutine{reinterpret_cast<void*>(entry), std::string(name),
-                                        std::vector<TypeCode>(argumentTypes), resultType,
+                                        std::vector<TypeCode>(argumentTypes.begin(), argumentTypes.end()),
+                                        resultType,
                                         cConvention});
     return static_cast<RoutineNumber>(routineTable.size() - 1);
+}
+
+RoutineNumber bindFunction(uint32_t library, std::string_view name,
+                           std::initializer_list<TypeCode> argumentTypes, uint32_t resultType) {
+    return bindFunction(library, name,
+                        std::span<const TypeCode>(argumentTypes.begin(), argumentTypes.size()),
+                        resultType);
 }
 
 RoutineNumber bindFunction(uint32_t library, std::string_view name,

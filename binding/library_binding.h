@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ RoutineNumber bindFunction(uint32_t library, std::string_view name,
                            std::initializer_list<TypeCode> argumentTypes, uint32_t resultType);
 RoutineNumber bindFunction(uint32_t library, std::string_view name,
                            std::initializer_list<TypeCode> argumentTypes, TypeCode resultType);
+// The same for a list of argument types made at run time.
+RoutineNumber bindFunction(uint32_t library, std::string_view name,
+                           std::span<const TypeCode> argumentTypes, uint32_t resultType);
 
 // The end of the program, however reached: frees every library of
 // openedLibraries in the order of opening, then exits with the status.

@@ -40,8 +40,9 @@ const BoundRoutine& checkedRoutine(RoutineNumber routine, bool asFunction, size_
                             entry.name.c_str()));
     }
     if (argumentCount != entry.argumentTypes.size()) {
-        fatalError(describe("Fatal error: %s takes %u arguments but was called with %u.\n",
-                            entry.name.c_str(), static_cast<unsigned>(entry.argumentTypes.size()),
+        const auto declared = static_cast<unsigned>(entry.argumentTypes.size());
+        fatalError(describe("Fatal error: %s takes %u argument%s but was called with %u.\n",
+                            entry.name.c_str(), declared, declared == 1 ? "" : "s",
                             static_cast<unsigned>(argumentCount)));
     }
     if (isFunction && !isKnownType(entry.resultType)) {
