@@ -1,10 +1,12 @@
-# quillon_add_system_test(NAME <name> SCRIPT <file.py> [TIMEOUT <s>] [ENVIRONMENT k=v ...])
+# quillon_add_system_test(NAME <name> SCRIPT <file.py> [SPLIT] [TIMEOUT <s>]
+#                         [ENVIRONMENT k=v ...])
 #
 # Python tests (unittest) that drive built programs under Wine through
-# tests/system/harness.py. Each test method of the script becomes a ctest test
-# of its own, <name>.<Class>.<method>, so that ctest -j runs them in parallel
-# (the methods are found by their lines "class X" and "    def test_y").
-# Each runs with the source folder of the script as its
+# tests/system/harness.py: one ctest test <name> for the whole script, or with
+# SPLIT one per test method, <name>.<Class>.<method>, so that ctest -j runs
+# them in parallel (methods are found by their lines "class X" and
+# "    def test_y"; TIMEOUT then applies to each).
+# The script runs with its source folder as its
 # working directory and sees the build through environment variables:
 #   QUILLON_BIN_DIR        programs, real DLLs, pipeline.xml, content/
 #   QUILLON_RECORDING_DIR  the recording Korvane.dll and KorvaneUtils.dll
@@ -19,7 +21,7 @@ include_guard(GLOBAL)
 find_program(QUILLON_PYTHON3 python3 REQUIRED)
 
 function(quillon_add_system_test)
-  cmake_parse_arguments(T "" "NAME;SCRIPT;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "SPLIT" "NAME;SCRIPT;TIMEOUT" "ENVIRONMENT" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -36,6 +38,13 @@ function(quillon_add_system_test)
     "QUILLON_WINEPREFIX=${QUILLON_WINEPREFIX}"
     "QUILLON_BUILD_DIR=${CMAKE_BINARY_DIR}"
     ${T_ENVIRONMENT})
+  if(NOT T_SPLIT)
+    add_test(NAME ${T_NAME} COMMAND ${QUILLON_PYTHON3} -m unittest -v ${module}
+             WORKING_DIRECTORY ${script_dir})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS system
+                                              ENVIRONMENT "${environment}")
+    return()
+  endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
   file(STRINGS ${script} lines REGEX "^(class [A-Za-z_][A-Za-z0-9_]*|    def test_[A-Za-z0-9_]*)")
   set(class "")
