@@ -12,7 +12,8 @@ double degToRad(double degrees);
 // each key only when every key before it read zero.
 void applyMovementKeys(KeyStateReader readKey);
 
-// The same, asking the bound GetAsyncKeyState.
+// The same, asking the bound GetAsyncKeyState; lives with the engine-facing
+// logic (app.cpp), so that this file stays free of the binding.
 void appApplyMovementKeys();
 
 // dx positive to the right, dy positive upwards, in pixels; 0.3 degrees per pixel.
