@@ -1,0 +1,111 @@
+#include "mesh_builder.h"
+
+#include <cmath>
+
+namespace quillon::content {
+
+uint32_t MeshBuilder::vertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t, uint8_t joint) {
+    const uint32_t index = vertexCount();
+    data_.positions.insert(data_.positions.end(), {p.x, p.y, p.z});
+    data_.normals.insert(data_.normals.end(), {n.x, n.y, n.z});
+    data_.texCoords.insert(data_.texCoords.end(), {t.x, t.y});
+    if (skinned_) {
+        data_.jointIndices.insert(data_.jointIndices.end(), {joint, 0, 0, 0});
+        data_.jointWeights.insert(data_.jointWeights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
+    }
+    return index;
+}
+
+void MeshBuilder::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
+                       const glm::vec2& ta, const glm::vec2& tb, const glm::vec2& tc, const glm::vec2& td,
+                       uint8_t joint) {
+    glm::vec3 n = glm::cross(b - a, d - a) + glm::cross(c - b, a - b) + glm::cross(d - c, b - c);
+    const float len = glm::length(n);
+    n = len > 0 ? n / len : glm::vec3(0, 1, 0);
+    const uint32_t ia = vertex(a, n, ta, joint), ib = vertex(b, n, tb, joint), ic = vertex(c, n, tc, joint),
+                   id = vertex(d, n, td, joint);
+    data_.indices.insert(data_.indices.end(), {ia, ib, ic, ia, ic, id});
+}
+
+void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t joint) {
+    // Corners: bottom ring then top ring, counter-clockwise seen from above.
+    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y}, {cb.x + hb.x, cb.y, cb.z + hb.y},
+                            {cb.x + hb.x, cb.y, cb.z - hb.y}, {cb.x - hb.x, cb.y, cb.z - hb.y}};
+    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y}, {cb.x + ht.x, cb.y + h, cb.z + ht.y},
+                            {cb.x + ht.x, cb.y + h, cb.z - ht.y}, {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
+    const glm::vec2 t00(uv.u0, uv.v1), t10(uv.u1, uv.v1), t11(uv.u1, uv.v0), t01(uv.u0, uv.v0);
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        quad(b[i], b[j], t[j], t[i], t00, t10, t11, t01, joint);
+    }
+    quad(t[0], t[1], t[2], t[3], t00, t10, t11, t01, joint);
+    quad(b[3], b[2], b[1], b[0], t00, t10, t11, t01, joint);
+}
+
+void MeshBuilder::box(const glm::vec3& lo, const glm::vec3& hi, const UvRect& uv, uint8_t joint, float uvScale) {
+    if (uvScale <= 0) {
+        const glm::vec3 c((lo.x + hi.x) / 2, lo.y, (lo.z + hi.z) / 2);
+        const glm::vec2 half((hi.x - lo.x) / 2, (hi.z - lo.z) / 2);
+        taperedBox(c, hi.y - lo.y, half, half, uv, joint);
+        return;
+    }
+    // Texture repeats every 1/uvScale units on every face (for props).
+    const glm::vec3 s = (hi - lo) * uvScale;
+    const glm::vec3 p[8] = {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z},
+                            {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}};
+    auto face = [&](int a, int b, int c, int d, float w, float h) {
+        quad(p[a], p[b], p[c], p[d], {0, h}, {w, h}, {w, 0}, {0, 0}, joint);
+    };
+    face(0, 1, 5, 4, s.x, s.y);  // +Z
+    face(1, 2, 6, 5, s.z, s.y);  // +X
+    face(2, 3, 7, 6, s.x, s.y);  // -Z
+    face(3, 0, 4, 7, s.z, s.y);  // -X
+    face(4, 5, 6, 7, s.x, s.z);  // top
+    face(3, 2, 1, 0, s.x, s.z);  // bottom
+}
+
+void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, const UvRect& sideUv,
+                        const UvRect& capUv, uint8_t joint) {
+    const float step = 6.2831853f / float(sides);
+    auto ring = [&](int i, float r, float y) {
+        const float a = step * float(i);
+        return glm::vec3(cb.x + r * std::sin(a), y, cb.z + r * std::cos(a));
+    };
+    for (int i = 0; i < sides; ++i) {
+        const float u0 = sideUv.u0 + (sideUv.u1 - sideUv.u0) * float(i) / float(sides);
+        const float u1 = sideUv.u0 + (sideUv.u1 - sideUv.u0) * float(i + 1) / float(sides);
+        quad(ring(i, rb, cb.y), ring(i + 1, rb, cb.y), ring(i + 1, rt, cb.y + h), ring(i, rt, cb.y + h),
+             {u0, sideUv.v1}, {u1, sideUv.v1}, {u1, sideUv.v0}, {u0, sideUv.v0}, joint);
+    }
+    // Caps as fans around their centres.
+    const glm::vec2 capCentre((capUv.u0 + capUv.u1) / 2, (capUv.v0 + capUv.v1) / 2);
+    const glm::vec2 capHalf((capUv.u1 - capUv.u0) / 2, (capUv.v1 - capUv.v0) / 2);
+    for (int cap = 0; cap < 2; ++cap) {
+        const bool top = cap == 0;
+        const float y = top ? cb.y + h : cb.y;
+        const float r = top ? rt : rb;
+        const glm::vec3 n(0, top ? 1.0f : -1.0f, 0);
+        const uint32_t centre = vertex({cb.x, y, cb.z}, n, capCentre, joint);
+        std::vector<uint32_t> rim;
+        for (int i = 0; i < sides; ++i) {
+            const float a = step * float(i);
+            rim.push_back(vertex(ring(i, r, y), n,
+                                 capCentre + glm::vec2(std::sin(a), -std::cos(a)) * capHalf, joint));
+        }
+        for (int i = 0; i < sides; ++i) {
+            const uint32_t a = rim[size_t(i)], b = rim[size_t((i + 1) % sides)];
+            // Seen from above the ring runs clockwise (angle from +Z towards +X).
+            if (top)
+                data_.indices.insert(data_.indices.end(), {centre, a, b});
+            else
+                data_.indices.insert(data_.indices.end(), {centre, b, a});
+        }
+    }
+}
+
+kv::formats::GeometryData MeshBuilder::finish(std::vector<std::array<float, 16>> inverseBind) {
+    data_.inverseBindMatrices = std::move(inverseBind);
+    return std::move(data_);
+}
+
+}  // namespace quillon::content

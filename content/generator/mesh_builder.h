@@ -1,0 +1,53 @@
+// Builds low-poly geometry out of boxes, tapered boxes and prisms, each part
+// bound rigidly to one joint (or none for static geometry).
+#pragma once
+
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+#include "geometry_format.h"
+
+namespace quillon::content {
+
+// A rectangle of a texture that a part's faces map to, in texture coordinates
+// (v 0 at the top row).
+struct UvRect {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+};
+
+class MeshBuilder {
+public:
+    explicit MeshBuilder(bool skinned) : skinned_(skinned) {}
+
+    // One quad, corners counter-clockwise seen from the side it faces.
+    void quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
+              const glm::vec2& ta, const glm::vec2& tb, const glm::vec2& tc, const glm::vec2& td,
+              uint8_t joint = 0);
+
+    // A box from y0 to y1 around the centre (cx, cz), half extents at the bottom
+    // and at the top (a taper), z extents offset by zShift; every face maps to uv.
+    void taperedBox(glm::vec3 centreBottom, float height, glm::vec2 halfBottom, glm::vec2 halfTop,
+                    const UvRect& uv, uint8_t joint = 0);
+    void box(const glm::vec3& minCorner, const glm::vec3& maxCorner, const UvRect& uv,
+             uint8_t joint = 0, float uvScale = 0);
+
+    // An n-sided prism standing on centreBottom, with caps; the sides wrap uv
+    // once around.
+    void prism(glm::vec3 centreBottom, float height, float radiusBottom, float radiusTop, int sides,
+               const UvRect& sideUv, const UvRect& capUv, uint8_t joint = 0);
+
+    uint32_t vertexCount() const { return static_cast<uint32_t>(data_.positions.size() / 3); }
+    uint32_t indexCount() const { return static_cast<uint32_t>(data_.indices.size()); }
+
+    // The finished geometry; joints gives the inverse bind matrices when skinned.
+    kv::formats::GeometryData finish(std::vector<std::array<float, 16>> inverseBind = {});
+
+private:
+    uint32_t vertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t, uint8_t joint);
+
+    bool skinned_;
+    kv::formats::GeometryData data_;
+};
+
+}  // namespace quillon::content

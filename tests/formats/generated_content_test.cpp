@@ -1,0 +1,121 @@
+// The content the build generated: every file the demo asks for loads, and
+// the walk cycle keeps a planted foot still on the ground while the crowd
+// moves the body 1/35 unit per animation frame.
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "format_test_util.h"
+#include "formats.h"
+
+using namespace kv::formats;
+
+namespace {
+
+const std::string kBin = QUILLON_TEST_BIN_DIR;
+
+std::vector<uint8_t> contentFile(const std::string& path) { return formats_test::readFile(kBin + "/" + path); }
+
+template <typename T, typename Parse>
+std::optional<T> load(const std::string& path, Parse parse) {
+    const auto bytes = contentFile(path);
+    FormatError e = FormatError::None;
+    auto result = parse(bytes.data(), bytes.size(), &e);
+    EXPECT_TRUE(result) << path << ": " << formatErrorName(e);
+    return result;
+}
+
+// Model-space matrices of every joint node of a scene at one animation time.
+std::map<std::string, Mat4> pose(const SceneDesc& scene, const AnimationData& anim, float time) {
+    std::map<std::string, const AnimationTrack*> tracks;
+    for (const auto& t : anim.tracks) tracks[t.nodeName] = &t;
+    std::vector<Mat4> world(scene.nodes.size());
+    std::map<std::string, Mat4> joints;
+    for (size_t i = 0; i < scene.nodes.size(); ++i) {
+        const auto& n = scene.nodes[i];
+        Mat4 local = transformMatrix(n.transform);
+        if (n.kind == SceneNodeKind::Joint && tracks.count(n.name)) {
+            const JointFrame f = sampleTrack(*tracks[n.name], anim.frameCount, time);
+            local = trsMatrix(f.rotation, f.translation, f.scale);
+        }
+        // The model is the origin of its joints.
+        const bool underJoint = n.parent >= 0 && scene.nodes[size_t(n.parent)].kind == SceneNodeKind::Joint;
+        world[i] = underJoint ? multiply(world[size_t(n.parent)], local) : local;
+        if (n.kind == SceneNodeKind::Joint) joints[n.name] = world[i];
+    }
+    return joints;
+}
+
+}  // namespace
+
+TEST(GeneratedContent, EveryFileTheDemoNamesLoads) {
+    EXPECT_TRUE((load<PipelineDesc>("pipeline.xml", parsePipeline)));
+    for (const char* s : {"scene", "skybox", "man"})
+        EXPECT_TRUE((load<SceneDesc>(std::string("content/models/") + s + ".scene.xml", parseScene)));
+    for (const char* m : {"font", "logo", "light"})
+        EXPECT_TRUE((load<MaterialDesc>(std::string("content/materials/") + m + ".material.xml", parseMaterial)));
+    const auto anim = load<AnimationData>("content/models/man.anim", parseAnimation);
+    ASSERT_TRUE(anim);
+    EXPECT_GE(anim->tracks.size(), 9u);
+}
+
+TEST(GeneratedContent, ThePersonIsAboutOnePointEightTallFeetOnTheGround) {
+    const auto g = load<GeometryData>("content/models/man.geo", parseGeometry);
+    ASSERT_TRUE(g);
+    float minY = 1e9f, maxY = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    for (size_t i = 0; i < g->positions.size(); i += 3) {
+        minY = std::min(minY, g->positions[i + 1]);
+        maxY = std::max(maxY, g->positions[i + 1]);
+        minZ = std::min(minZ, g->positions[i + 2]);
+        maxZ = std::max(maxZ, g->positions[i + 2]);
+    }
+    EXPECT_NEAR(minY, 0.0f, 1e-5f);
+    EXPECT_NEAR(maxY, 1.8f, 0.05f);
+    EXPECT_GT(maxZ, -minZ);  // the toes point along +Z
+    EXPECT_TRUE(g->skinned());
+    EXPECT_LE(g->indices.size() / 3, 200u);
+}
+
+TEST(GeneratedContent, PlantedFootStaysStillWhileTheBodyWalks) {
+    const auto scene = load<SceneDesc>("content/models/man.scene.xml", parseScene);
+    const auto anim = load<AnimationData>("content/models/man.anim", parseAnimation);
+    ASSERT_TRUE(scene && anim);
+    for (const char* foot : {"footL", "footR"}) {
+        // Over the cycle, find the lowest stretch of the ankle: that is the
+        // planted phase. The ankle's place on the ground is its model-space z
+        // plus the distance the body has walked, time / 35.
+        int planted = 0;
+        float groundZ = 0;
+        bool first = true;
+        float maxDrift = 0;
+        const int steps = int(anim->frameCount) * 4;
+        for (int k = 0; k < steps; ++k) {
+            const float time = float(k) / 4.0f;
+            const Mat4 m = pose(*scene, *anim, time).at(foot);
+            const float y = m[13], z = m[14] + time / 35.0f;
+            if (y > 0.075f) {
+                first = true;
+                continue;
+            }
+            EXPECT_GT(y, 0.065f) << foot << " sinks at time " << time;
+            if (first) groundZ = z;
+            first = false;
+            maxDrift = std::max(maxDrift, std::abs(z - groundZ));
+            ++planted;
+        }
+        EXPECT_GT(planted, steps / 3) << foot;
+        EXPECT_LT(maxDrift, 0.02f) << foot << " slides";
+    }
+}
+
+TEST(GeneratedContent, TheWalkLoopsWithoutAJump) {
+    const auto scene = load<SceneDesc>("content/models/man.scene.xml", parseScene);
+    const auto anim = load<AnimationData>("content/models/man.anim", parseAnimation);
+    ASSERT_TRUE(scene && anim);
+    const float n = float(anim->frameCount);
+    const auto end = pose(*scene, *anim, n - 0.001f), start = pose(*scene, *anim, 0);
+    for (const auto& [name, m] : start)
+        for (int k = 12; k < 15; ++k) EXPECT_NEAR(end.at(name)[size_t(k)], m[size_t(k)], 0.01f) << name;
+}
