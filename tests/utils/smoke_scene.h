@@ -51,15 +51,16 @@ inline bool writeTexture(const fs::path &file, uint32_t w, uint32_t h,
     return ok;
 }
 
-// 16x16 cells of 4x4 texels; only the cell of 'A' is opaque white, so text
+// 16x16 cells of 8x8 texels; only the cell of 'A' is opaque white, so text
 // shows exactly where 'A' lands and nothing where any other byte does.
+constexpr int kFontEdge = 128, kCellTexels = kFontEdge / 16;
 inline std::vector<unsigned char> fontTexels() {
-    std::vector<unsigned char> px(64 * 64 * 4, 0);
+    std::vector<unsigned char> px(kFontEdge * kFontEdge * 4, 0);
     const int col = 'A' % 16, row = 'A' / 16;
-    for (int y = row * 4; y < row * 4 + 4; ++y)
-        for (int x = col * 4; x < col * 4 + 4; ++x)
+    for (int y = row * kCellTexels; y < (row + 1) * kCellTexels; ++y)
+        for (int x = col * kCellTexels; x < (col + 1) * kCellTexels; ++x)
             for (int c = 0; c < 4; ++c)
-                px[(y * 64 + x) * 4 + c] = 255;
+                px[(y * kFontEdge + x) * 4 + c] = 255;
     return px;
 }
 
@@ -98,7 +99,7 @@ inline bool writeContent(const fs::path &root, const fs::path &bin, const fs::pa
                   "<Material><Shader source=\"overlay.shader.xml\"/><Sampler name=\"" + sampler +
                       "\" map=\"" + name + ".tga\"/></Material>") && ok;
     }
-    ok = writeTexture(content / "textures" / "font.tga", 64, 64, fontTexels()) && ok;
+    ok = writeTexture(content / "textures" / "font.tga", kFontEdge, kFontEdge, fontTexels()) && ok;
     ok = writeTexture(content / "textures" / "quad.tga", 4, 4, quadTexels()) && ok;
     return spit(root / "pipeline.xml", slurp(fixtures / "pipeline.xml")) && ok;
 }
@@ -139,14 +140,15 @@ struct Probe {
     int x, y;
     COLORREF want;
 };
-// What requestOverlays' frame shows, in client coordinates.
+// What requestOverlays' frame shows, in client coordinates; a texture filter
+// may blur a texel's width at any edge, so probes keep 1.5 px off them.
 inline const Probe kFrameProbes[] = {
     {"quad, top half", 120, 15, RGB(255, 0, 0)},
     {"quad, bottom half", 120, 25, RGB(0, 0, 255)},
     {"left of the quad", 85, 20, kClear},
     {"glyph B, a transparent cell", 21, 60, kClear},
-    {"glyph A, left edge", 27, 60, RGB(255, 255, 255)},
-    {"glyph A, right edge", 35, 60, RGB(255, 255, 255)},
+    {"glyph A, near its left edge", 28, 60, RGB(255, 255, 255)},
+    {"glyph A, near its right edge", 34, 60, RGB(255, 255, 255)},
     {"past glyph A", 38, 60, kClear},
     {"above the text", 30, 47, kClear},
     {"below the text", 30, 73, kClear},
