@@ -1,62 +1,150 @@
-// Korvane.dll exports (first cut).
+// The C functions of Korvane.dll: each hands its arguments to the one Engine.
 #include "Korvane.h"
+
+#include "engine.h"
+#include "gl_renderer.h"
+
+namespace {
+
+kv::Engine &engine() {
+    static kv::Engine instance(&kv::createGlRenderer);
+    return instance;
+}
+
+}  // namespace
 
 extern "C" {
 
-KV_API const char * KV_CALL getVersionString(void) { return "Korvane 0.1"; }
-KV_API bool KV_CALL init([[maybe_unused]] const char *pipelineFile) { return false; }
-KV_API void KV_CALL release(void) {}
-KV_API void KV_CALL resize([[maybe_unused]] int x, [[maybe_unused]] int y, [[maybe_unused]] int width, [[maybe_unused]] int height) {}
-KV_API void KV_CALL render(void) {}
-KV_API void KV_CALL clear(void) {}
-KV_API bool KV_CALL setActiveCamera([[maybe_unused]] KvNode cameraNode) { return false; }
-KV_API float KV_CALL getOption([[maybe_unused]] int optionId) { return 0; }
-KV_API bool KV_CALL setOption([[maybe_unused]] int optionId, [[maybe_unused]] float value) { return false; }
-KV_API void KV_CALL showOverlay([[maybe_unused]] float x1, [[maybe_unused]] float y1, [[maybe_unused]] float u1, [[maybe_unused]] float v1, [[maybe_unused]] float x2, [[maybe_unused]] float y2, [[maybe_unused]] float u2, [[maybe_unused]] float v2, [[maybe_unused]] float x3, [[maybe_unused]] float y3, [[maybe_unused]] float u3, [[maybe_unused]] float v3, [[maybe_unused]] float x4, [[maybe_unused]] float y4, [[maybe_unused]] float u4, [[maybe_unused]] float v4, [[maybe_unused]] uint32_t layer, [[maybe_unused]] KvResource materialRes) {}
-KV_API int KV_CALL getResourceType([[maybe_unused]] KvResource res) { return -1; }
-KV_API KvResource KV_CALL addResource([[maybe_unused]] int type, [[maybe_unused]] const char *name, [[maybe_unused]] uint32_t flags) { return 0; }
-KV_API bool KV_CALL removeResource([[maybe_unused]] KvResource res) { return false; }
-KV_API bool KV_CALL loadResource([[maybe_unused]] KvResource res, [[maybe_unused]] const char *data, [[maybe_unused]] uint32_t size) { return false; }
-KV_API const void * KV_CALL getResourceData([[maybe_unused]] KvResource res, [[maybe_unused]] int element) { return nullptr; }
-KV_API bool KV_CALL updateResourceData([[maybe_unused]] KvResource res, [[maybe_unused]] int element, [[maybe_unused]] const void *data, [[maybe_unused]] uint32_t size) { return false; }
-KV_API KvResource KV_CALL queryUnloadedResource(void) { return 0; }
-KV_API const char * KV_CALL getResourcePath([[maybe_unused]] int type) { return nullptr; }
-KV_API void KV_CALL setResourcePath([[maybe_unused]] int type, [[maybe_unused]] const char *path) {}
-KV_API void KV_CALL releaseUnusedResources(void) {}
-KV_API int KV_CALL getNodeType([[maybe_unused]] KvNode node) { return 0; }
-KV_API const char * KV_CALL getNodeName([[maybe_unused]] KvNode node) { return nullptr; }
-KV_API KvNode KV_CALL getNodeChild([[maybe_unused]] KvNode node, [[maybe_unused]] const char *name, [[maybe_unused]] uint32_t index, [[maybe_unused]] bool recursive) { return 0; }
-KV_API KvNode KV_CALL addNodes([[maybe_unused]] KvNode parent, [[maybe_unused]] KvResource sceneRes) { return 0; }
-KV_API bool KV_CALL removeNode([[maybe_unused]] KvNode node) { return false; }
-KV_API bool KV_CALL setNodeActivation([[maybe_unused]] KvNode node, [[maybe_unused]] bool active) { return false; }
-KV_API bool KV_CALL getNodeTransform([[maybe_unused]] KvNode node, [[maybe_unused]] float *tx, [[maybe_unused]] float *ty, [[maybe_unused]] float *tz, [[maybe_unused]] float *rx, [[maybe_unused]] float *ry, [[maybe_unused]] float *rz, [[maybe_unused]] float *sx, [[maybe_unused]] float *sy, [[maybe_unused]] float *sz) { return false; }
-KV_API bool KV_CALL setNodeTransform([[maybe_unused]] KvNode node, [[maybe_unused]] float tx, [[maybe_unused]] float ty, [[maybe_unused]] float tz, [[maybe_unused]] float rx, [[maybe_unused]] float ry, [[maybe_unused]] float rz, [[maybe_unused]] float sx, [[maybe_unused]] float sy, [[maybe_unused]] float sz) { return false; }
-KV_API bool KV_CALL getNodeTransformMatrices([[maybe_unused]] KvNode node, [[maybe_unused]] const float **relMat, [[maybe_unused]] const float **absMat) { return false; }
-KV_API bool KV_CALL setNodeTransformMatrix([[maybe_unused]] KvNode node, [[maybe_unused]] const float *mat4x4) { return false; }
-KV_API KvNode KV_CALL addGroupNode([[maybe_unused]] KvNode parent, [[maybe_unused]] const char *name) { return 0; }
-KV_API float KV_CALL getGroupParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param) { return 0; }
-KV_API bool KV_CALL setGroupParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param, [[maybe_unused]] float value) { return false; }
-KV_API KvNode KV_CALL addModelNode([[maybe_unused]] KvNode parent, [[maybe_unused]] const char *name, [[maybe_unused]] KvResource geometryRes) { return 0; }
-KV_API bool KV_CALL setupModelAnimStage([[maybe_unused]] KvNode model, [[maybe_unused]] uint32_t stage, [[maybe_unused]] KvResource animRes, [[maybe_unused]] const char *startNode, [[maybe_unused]] bool additive) { return false; }
-KV_API bool KV_CALL setModelAnimParams([[maybe_unused]] KvNode model, [[maybe_unused]] uint32_t stage, [[maybe_unused]] float time, [[maybe_unused]] float weight) { return false; }
-KV_API bool KV_CALL setModelMorpher([[maybe_unused]] KvNode model, [[maybe_unused]] const char *target, [[maybe_unused]] float weight) { return false; }
-KV_API KvNode KV_CALL addMeshNode([[maybe_unused]] KvNode parent, [[maybe_unused]] const char *name, [[maybe_unused]] KvResource materialRes, [[maybe_unused]] uint32_t batchStart, [[maybe_unused]] uint32_t batchCount, [[maybe_unused]] uint32_t vertRStart, [[maybe_unused]] uint32_t vertREnd) { return 0; }
-KV_API float KV_CALL getMeshParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param) { return 0; }
-KV_API bool KV_CALL setMeshParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param, [[maybe_unused]] float value) { return false; }
-KV_API bool KV_CALL getMeshData([[maybe_unused]] KvNode node, [[maybe_unused]] const float **positions, [[maybe_unused]] uint32_t *vertexCount, [[maybe_unused]] const uint32_t **indices, [[maybe_unused]] uint32_t *indexCount) { return false; }
-KV_API bool KV_CALL setMeshUniform([[maybe_unused]] KvNode node, [[maybe_unused]] const char *name, [[maybe_unused]] float a, [[maybe_unused]] float b, [[maybe_unused]] float c, [[maybe_unused]] float d) { return false; }
-KV_API KvNode KV_CALL addJointNode([[maybe_unused]] KvNode parent, [[maybe_unused]] const char *name, [[maybe_unused]] uint32_t jointIndex) { return 0; }
-KV_API KvNode KV_CALL addLightNode([[maybe_unused]] KvNode parent, [[maybe_unused]] const char *name, [[maybe_unused]] KvResource materialRes, [[maybe_unused]] const char *lightingContext, [[maybe_unused]] const char *shadowContext) { return 0; }
-KV_API float KV_CALL getLightParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param) { return 0; }
-KV_API bool KV_CALL setLightParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param, [[maybe_unused]] float value) { return false; }
-KV_API KvNode KV_CALL addCameraNode([[maybe_unused]] KvNode parent, [[maybe_unused]] const char *name) { return 0; }
-KV_API float KV_CALL getCameraParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param) { return 0; }
-KV_API bool KV_CALL setCameraParam([[maybe_unused]] KvNode node, [[maybe_unused]] int param, [[maybe_unused]] float value) { return false; }
-KV_API bool KV_CALL overwriteCameraPlanes([[maybe_unused]] KvNode node, [[maybe_unused]] float left, [[maybe_unused]] float right, [[maybe_unused]] float bottom, [[maybe_unused]] float top, [[maybe_unused]] float nearPlane, [[maybe_unused]] float farPlane) { return false; }
+KV_API const char *KV_CALL getVersionString(void) { return "Korvane 1.0 (OpenGL 2.0)"; }
+KV_API bool KV_CALL init(const char *pipelineFile) { return engine().init(pipelineFile); }
+KV_API void KV_CALL release(void) { engine().release(); }
+KV_API void KV_CALL resize(int x, int y, int width, int height) { engine().resize(x, y, width, height); }
+KV_API void KV_CALL render(void) { engine().render(); }
+KV_API void KV_CALL clear(void) { engine().clear(); }
+KV_API bool KV_CALL setActiveCamera(KvNode cameraNode) { return engine().setActiveCamera(cameraNode); }
 
-// Beyond Korvane.h: KorvaneUtils.dll's loadResourcesFromDisk looks this up by
-// name to build each file path (contentDir/<type folder>/<name>). The name a
-// resource was added with; "" for an unknown handle.
-KV_API const char * KV_CALL getResourceName([[maybe_unused]] KvResource res) { return ""; }
+KV_API float KV_CALL getOption(int optionId) { return engine().getOption(optionId); }
+KV_API bool KV_CALL setOption(int optionId, float value) { return engine().setOption(optionId, value); }
 
+KV_API void KV_CALL showOverlay(float x1, float y1, float u1, float v1, float x2, float y2, float u2,
+                                float v2, float x3, float y3, float u3, float v3, float x4, float y4,
+                                float u4, float v4, uint32_t layer, KvResource materialRes) {
+    const float corners[16] = {x1, y1, u1, v1, x2, y2, u2, v2, x3, y3, u3, v3, x4, y4, u4, v4};
+    engine().showOverlay(corners, layer, materialRes);
 }
+
+KV_API int KV_CALL getResourceType(KvResource res) { return engine().getResourceType(res); }
+KV_API const char *KV_CALL getResourceName(KvResource res) { return engine().getResourceName(res); }
+KV_API KvResource KV_CALL addResource(int type, const char *name, uint32_t flags) {
+    return engine().addResource(type, name, flags);
+}
+KV_API bool KV_CALL removeResource(KvResource res) { return engine().removeResource(res); }
+KV_API bool KV_CALL loadResource(KvResource res, const char *data, uint32_t size) {
+    return engine().loadResource(res, data, size);
+}
+KV_API const void *KV_CALL getResourceData(KvResource res, int element) {
+    return engine().getResourceData(res, element);
+}
+KV_API bool KV_CALL updateResourceData(KvResource res, int element, const void *data, uint32_t size) {
+    return engine().updateResourceData(res, element, data, size);
+}
+KV_API KvResource KV_CALL queryUnloadedResource(void) { return engine().queryUnloadedResource(); }
+KV_API const char *KV_CALL getResourcePath(int type) { return engine().getResourcePath(type); }
+KV_API void KV_CALL setResourcePath(int type, const char *path) { engine().setResourcePath(type, path); }
+KV_API void KV_CALL releaseUnusedResources(void) { engine().releaseUnusedResources(); }
+
+KV_API int KV_CALL getNodeType(KvNode node) { return engine().getNodeType(node); }
+KV_API const char *KV_CALL getNodeName(KvNode node) { return engine().getNodeName(node); }
+KV_API KvNode KV_CALL getNodeChild(KvNode node, const char *name, uint32_t index, bool recursive) {
+    return engine().getNodeChild(node, name, index, recursive);
+}
+KV_API KvNode KV_CALL addNodes(KvNode parent, KvResource sceneRes) {
+    return engine().addNodes(parent, sceneRes);
+}
+KV_API bool KV_CALL removeNode(KvNode node) { return engine().removeNode(node); }
+KV_API bool KV_CALL setNodeActivation(KvNode node, bool active) {
+    return engine().setNodeActivation(node, active);
+}
+KV_API bool KV_CALL getNodeTransform(KvNode node, float *tx, float *ty, float *tz, float *rx, float *ry,
+                                     float *rz, float *sx, float *sy, float *sz) {
+    float *out[9] = {tx, ty, tz, rx, ry, rz, sx, sy, sz};
+    return engine().getNodeTransform(node, out);
+}
+KV_API bool KV_CALL setNodeTransform(KvNode node, float tx, float ty, float tz, float rx, float ry,
+                                     float rz, float sx, float sy, float sz) {
+    const float values[9] = {tx, ty, tz, rx, ry, rz, sx, sy, sz};
+    return engine().setNodeTransform(node, values);
+}
+KV_API bool KV_CALL getNodeTransformMatrices(KvNode node, const float **relMat, const float **absMat) {
+    return engine().getNodeTransformMatrices(node, relMat, absMat);
+}
+KV_API bool KV_CALL setNodeTransformMatrix(KvNode node, const float *mat4x4) {
+    return engine().setNodeTransformMatrix(node, mat4x4);
+}
+
+KV_API KvNode KV_CALL addGroupNode(KvNode parent, const char *name) {
+    return engine().addGroupNode(parent, name);
+}
+KV_API float KV_CALL getGroupParam(KvNode node, int param) { return engine().getGroupParam(node, param); }
+KV_API bool KV_CALL setGroupParam(KvNode node, int param, float value) {
+    return engine().setGroupParam(node, param, value);
+}
+
+KV_API KvNode KV_CALL addModelNode(KvNode parent, const char *name, KvResource geometryRes) {
+    return engine().addModelNode(parent, name, geometryRes);
+}
+KV_API bool KV_CALL setupModelAnimStage(KvNode model, uint32_t stage, KvResource animRes,
+                                        const char *startNode, bool additive) {
+    return engine().setupModelAnimStage(model, stage, animRes, startNode, additive);
+}
+KV_API bool KV_CALL setModelAnimParams(KvNode model, uint32_t stage, float time, float weight) {
+    return engine().setModelAnimParams(model, stage, time, weight);
+}
+KV_API bool KV_CALL setModelMorpher(KvNode model, const char *target, float weight) {
+    return engine().setModelMorpher(model, target, weight);
+}
+
+KV_API KvNode KV_CALL addMeshNode(KvNode parent, const char *name, KvResource materialRes,
+                                  uint32_t batchStart, uint32_t batchCount, uint32_t vertRStart,
+                                  uint32_t vertREnd) {
+    return engine().addMeshNode(parent, name, materialRes, batchStart, batchCount, vertRStart, vertREnd);
+}
+KV_API float KV_CALL getMeshParam(KvNode node, int param) { return engine().getMeshParam(node, param); }
+KV_API bool KV_CALL setMeshParam(KvNode node, int param, float value) {
+    return engine().setMeshParam(node, param, value);
+}
+KV_API bool KV_CALL getMeshData(KvNode node, const float **positions, uint32_t *vertexCount,
+                                const uint32_t **indices, uint32_t *indexCount) {
+    return engine().getMeshData(node, positions, vertexCount, indices, indexCount);
+}
+KV_API bool KV_CALL setMeshUniform(KvNode node, const char *name, float a, float b, float c, float d) {
+    const float value[4] = {a, b, c, d};
+    return engine().setMeshUniform(node, name, value);
+}
+
+KV_API KvNode KV_CALL addJointNode(KvNode parent, const char *name, uint32_t jointIndex) {
+    return engine().addJointNode(parent, name, jointIndex);
+}
+
+KV_API KvNode KV_CALL addLightNode(KvNode parent, const char *name, KvResource materialRes,
+                                   const char *lightingContext, const char *shadowContext) {
+    return engine().addLightNode(parent, name, materialRes, lightingContext, shadowContext);
+}
+KV_API float KV_CALL getLightParam(KvNode node, int param) { return engine().getLightParam(node, param); }
+KV_API bool KV_CALL setLightParam(KvNode node, int param, float value) {
+    return engine().setLightParam(node, param, value);
+}
+
+KV_API KvNode KV_CALL addCameraNode(KvNode parent, const char *name) {
+    return engine().addCameraNode(parent, name);
+}
+KV_API float KV_CALL getCameraParam(KvNode node, int param) { return engine().getCameraParam(node, param); }
+KV_API bool KV_CALL setCameraParam(KvNode node, int param, float value) {
+    return engine().setCameraParam(node, param, value);
+}
+KV_API bool KV_CALL overwriteCameraPlanes(KvNode node, float left, float right, float bottom, float top,
+                                          float nearPlane, float farPlane) {
+    return engine().overwriteCameraPlanes(node, left, right, bottom, top, nearPlane, farPlane);
+}
+
+}  // extern "C"

@@ -1,0 +1,747 @@
+#include "gl_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "gl_loader.h"
+
+namespace kv {
+
+namespace {
+
+using formats::ShaderContextDesc;
+
+enum Attribute : GLuint { kPosition = 0, kNormal = 1, kTexCoord = 2, kJoints = 3, kWeights = 4 };
+constexpr int kMaxSkinJoints = 32;
+constexpr GLint kShadowUnit = 7;
+
+struct GpuGeometry {
+    GLuint buffers[6]{};  // positions, normals, texcoords, joints, weights, indices
+    uint32_t version = 0;
+    bool skinned = false;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    GLenum target = GL_TEXTURE_2D;
+    uint32_t version = 0;
+};
+
+struct Program {
+    GLuint id = 0;
+    uint32_t version = 0;
+    bool failed = false;
+    const ShaderContextDesc *context = nullptr;
+    std::unordered_map<std::string, GLint> locations;
+};
+
+struct ShadowMap {
+    GLuint texture = 0, framebuffer = 0;
+    int size = 0;
+    bool ok = false;
+};
+
+// The matrices and light of one pass.
+struct PassInfo {
+    glm::mat4 viewProjection{1.0f};
+    const LightItem *light = nullptr;
+    const ShadowMap *shadow = nullptr;
+    glm::mat4 shadowMatrix{1.0f};
+};
+
+class GlRenderer final : public RenderBackend {
+public:
+    explicit GlRenderer(const gl::Functions &f) : g(f) {}
+    ~GlRenderer() override { shutdown(); }
+
+    bool start();
+    void resize(int x, int y, int width, int height) override;
+    void render(const FrameData &frame) override;
+    void forget(KvResource resource) override;
+    void shutdown() override;
+    EngineError takeError() override {
+        EngineError e = error_;
+        error_ = EngineError::None;
+        return e;
+    }
+
+private:
+    void note(EngineError e) {
+        if (error_ == EngineError::None)
+            error_ = e;
+    }
+    bool contextCurrent() const { return wglGetCurrentContext() != nullptr; }
+
+    const GpuGeometry *geometry(KvResource handle, const Resource &res);
+    GLuint texture(KvResource handle, const Resource *res, GLenum &target);
+    Program *program(const Resource &material, const std::string &contextId);
+    GLint location(Program &p, const char *name);
+    ShadowMap *shadowMap(KvNode light, int size);
+
+    void applyContext(const ShaderContextDesc &c);
+    void restoreDefaults();
+    void clearTarget(const formats::PipelineCommand &c);
+    void drawItems(const std::string &contextId, const PassInfo &pass, bool sky, bool cullCamera);
+    void drawItem(const DrawItem &item, Program &p, const PassInfo &pass);
+    void bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial);
+    void doLights();
+    void drawOverlays(const std::string &contextId);
+
+    gl::Functions g;
+    const FrameData *frame_ = nullptr;
+    Frustum cameraFrustum_;
+    int viewport_[4]{0, 0, 0, 0};
+    GLuint whiteTexture_ = 0;
+    GLuint boundProgram_ = 0;
+    bool polygonLines_ = false;
+    std::unordered_map<KvResource, GpuGeometry> geometries_;
+    std::unordered_map<KvResource, GpuTexture> textures_;
+    std::map<std::pair<KvResource, std::string>, Program> programs_;
+    std::unordered_map<KvNode, ShadowMap> shadows_;
+    std::vector<float> overlayVertices_;
+    EngineError error_ = EngineError::None;
+};
+
+bool GlRenderer::start() {
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    std::copy(vp, vp + 4, viewport_);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GlRenderer::shutdown() {
+    // The context may be gone already (the port releases it first); the
+    // objects went with it then.
+    if (contextCurrent()) {
+        for (auto &[h, geo] : geometries_)
+            g.glDeleteBuffers(6, geo.buffers);
+        for (auto &[h, tex] : textures_)
+            glDeleteTextures(1, &tex.id);
+        for (auto &[key, p] : programs_)
+            if (p.id)
+                g.glDeleteProgram(p.id);
+        for (auto &[h, s] : shadows_) {
+            glDeleteTextures(1, &s.texture);
+            if (s.framebuffer && g.glDeleteFramebuffersEXT)
+                g.glDeleteFramebuffersEXT(1, &s.framebuffer);
+        }
+        if (whiteTexture_)
+            glDeleteTextures(1, &whiteTexture_);
+    }
+    geometries_.clear();
+    textures_.clear();
+    programs_.clear();
+    shadows_.clear();
+    whiteTexture_ = 0;
+}
+
+void GlRenderer::resize(int x, int y, int width, int height) {
+    viewport_[0] = x, viewport_[1] = y, viewport_[2] = width, viewport_[3] = height;
+    if (contextCurrent())
+        glViewport(x, y, width, height);
+}
+
+void GlRenderer::forget(KvResource resource) {
+    if (!contextCurrent()) {
+        geometries_.erase(resource);
+        textures_.erase(resource);
+        return;
+    }
+    if (auto it = geometries_.find(resource); it != geometries_.end()) {
+        g.glDeleteBuffers(6, it->second.buffers);
+        geometries_.erase(it);
+    }
+    if (auto it = textures_.find(resource); it != textures_.end()) {
+        glDeleteTextures(1, &it->second.id);
+        textures_.erase(it);
+    }
+    // A shader, its code or a material changed: programs are cheap to rebuild.
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        if (it->first.first == resource || it->second.failed) {
+            if (it->second.id)
+                g.glDeleteProgram(it->second.id);
+            it = programs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// GPU objects --------------------------------------------------------------
+
+const GpuGeometry *GlRenderer::geometry(KvResource handle, const Resource &res) {
+    auto [it, fresh] = geometries_.try_emplace(handle);
+    GpuGeometry &gpu = it->second;
+    if (!fresh && gpu.version == res.version)
+        return &gpu;
+    if (!fresh)
+        g.glDeleteBuffers(6, gpu.buffers);
+    const formats::GeometryData &data = *res.geometry;
+    g.glGenBuffers(6, gpu.buffers);
+    auto upload = [&](int slot, GLenum target, const void *bytes, size_t size) {
+        g.glBindBuffer(target, gpu.buffers[slot]);
+        g.glBufferData(target, static_cast<GLsizeiptr>(size), size ? bytes : nullptr, GL_STATIC_DRAW);
+    };
+    upload(0, GL_ARRAY_BUFFER, data.positions.data(), data.positions.size() * sizeof(float));
+    upload(1, GL_ARRAY_BUFFER, data.normals.data(), data.normals.size() * sizeof(float));
+    upload(2, GL_ARRAY_BUFFER, data.texCoords.data(), data.texCoords.size() * sizeof(float));
+    upload(3, GL_ARRAY_BUFFER, data.jointIndices.data(), data.jointIndices.size());
+    upload(4, GL_ARRAY_BUFFER, data.jointWeights.data(), data.jointWeights.size() * sizeof(float));
+    upload(5, GL_ELEMENT_ARRAY_BUFFER, data.indices.data(), data.indices.size() * sizeof(uint32_t));
+    g.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gpu.version = res.version;
+    gpu.skinned = data.skinned();
+    return &gpu;
+}
+
+GLuint GlRenderer::texture(KvResource handle, const Resource *res, GLenum &target) {
+    target = GL_TEXTURE_2D;
+    if (!res || res->state != LoadState::Loaded || !res->image || !frame_->options.loadTextures)
+        return whiteTexture_;
+    bool cube = res->type == KvResourceType_TextureCube;
+    auto [it, fresh] = textures_.try_emplace(handle);
+    GpuTexture &gpu = it->second;
+    if (!fresh && gpu.version == res->version) {
+        target = gpu.target;
+        return gpu.id;
+    }
+    if (!gpu.id)
+        glGenTextures(1, &gpu.id);
+    const formats::Image &image = *res->image;
+    gpu.target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glBindTexture(gpu.target, gpu.id);
+    glTexParameteri(gpu.target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(gpu.target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(gpu.target, GL_GENERATE_MIPMAP, GL_TRUE);
+    GLint wrap = cube ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(gpu.target, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(gpu.target, GL_TEXTURE_WRAP_T, wrap);
+    if (g.hasAnisotropy)
+        glTexParameterf(gpu.target, GL_TEXTURE_MAX_ANISOTROPY_EXT, frame_->options.maxAnisotropy);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (cube) {
+        size_t face = size_t(image.width) * image.width * 4;
+        for (GLenum i = 0; i < 6; ++i)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGBA, image.width, image.width, 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data() + face * i);
+    } else {
+        // Rows go up top row first, so texture coordinate v 0 is the image's top.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image.rgba.data());
+    }
+    glBindTexture(gpu.target, 0);
+    gpu.version = res->version;
+    target = gpu.target;
+    return gpu.id;
+}
+
+std::string assembleSource(const std::string &source, const char *stageDefine,
+                           const std::vector<const std::string *> &includes) {
+    // A "#version" line must stay first; the stage define and the includes follow it.
+    std::string head, body = source;
+    size_t start = source.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && source.compare(start, 8, "#version") == 0) {
+        size_t end = source.find('\n', start);
+        head = source.substr(0, end == std::string::npos ? source.size() : end + 1);
+        body = end == std::string::npos ? std::string() : source.substr(end + 1);
+    }
+    std::string out = head;
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    out += stageDefine;
+    out += '\n';
+    for (const std::string *code : includes) {
+        out += *code;
+        out += '\n';
+    }
+    out += body;
+    return out;
+}
+
+GLuint compile(const gl::Functions &g, GLenum stage, const std::string &source, bool &ok) {
+    GLuint shader = g.glCreateShader(stage);
+    const char *text = source.c_str();
+    g.glShaderSource(shader, 1, &text, nullptr);
+    g.glCompileShader(shader);
+    GLint status = GL_FALSE;
+    g.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        char log[2048] = {};
+        g.glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        OutputDebugStringA("Korvane: shader compile failed:\n");
+        OutputDebugStringA(log);
+        ok = false;
+    }
+    return shader;
+}
+
+Program *GlRenderer::program(const Resource &material, const std::string &contextId) {
+    const ResourceRegistry &registry = *frame_->resources;
+    KvResource shaderHandle = registry.find(KvResourceType_Shader, material.material->shader);
+    const Resource *shader = registry.get(shaderHandle);
+    if (!shader || shader->state != LoadState::Loaded || !shader->shader)
+        return nullptr;
+    const ShaderContextDesc *context = shader->shader->findContext(contextId);
+    if (!context)
+        return nullptr;
+    auto key = std::make_pair(shaderHandle, contextId);
+    auto it = programs_.find(key);
+    if (it != programs_.end() && it->second.version == shader->version) {
+        it->second.context = context;
+        return it->second.failed ? nullptr : &it->second;
+    }
+    std::vector<const std::string *> includes;
+    for (const std::string &name : shader->shader->includes) {
+        const Resource *code = registry.findLoaded(KvResourceType_Code, name);
+        if (!code)
+            return nullptr;  // not loaded yet: try again next frame
+        includes.push_back(&code->code);
+    }
+    Program &p = programs_[key];
+    if (p.id)
+        g.glDeleteProgram(p.id);
+    p = Program{};
+    p.version = shader->version;
+    p.context = context;
+    bool ok = true;
+    GLuint vs = compile(g, GL_VERTEX_SHADER,
+                        assembleSource(context->vertexSource, "#define KV_VERTEX_SHADER", includes), ok);
+    GLuint fs = compile(g, GL_FRAGMENT_SHADER,
+                        assembleSource(context->fragmentSource, "#define KV_FRAGMENT_SHADER", includes),
+                        ok);
+    if (!ok) {
+        note(EngineError::ShaderCompileFailed);
+    } else {
+        p.id = g.glCreateProgram();
+        g.glAttachShader(p.id, vs);
+        g.glAttachShader(p.id, fs);
+        g.glBindAttribLocation(p.id, kPosition, "vertexPosition");
+        g.glBindAttribLocation(p.id, kNormal, "vertexNormal");
+        g.glBindAttribLocation(p.id, kTexCoord, "vertexTexCoord");
+        g.glBindAttribLocation(p.id, kJoints, "vertexJoints");
+        g.glBindAttribLocation(p.id, kWeights, "vertexWeights");
+        g.glLinkProgram(p.id);
+        GLint status = GL_FALSE;
+        g.glGetProgramiv(p.id, GL_LINK_STATUS, &status);
+        if (status != GL_TRUE) {
+            char log[2048] = {};
+            g.glGetProgramInfoLog(p.id, sizeof log - 1, nullptr, log);
+            OutputDebugStringA("Korvane: shader link failed:\n");
+            OutputDebugStringA(log);
+            note(EngineError::ShaderLinkFailed);
+            g.glDeleteProgram(p.id);
+            p.id = 0;
+            ok = false;
+        }
+    }
+    g.glDeleteShader(vs);
+    g.glDeleteShader(fs);
+    p.failed = !ok;
+    return ok ? &p : nullptr;
+}
+
+GLint GlRenderer::location(Program &p, const char *name) {
+    auto it = p.locations.find(name);
+    if (it != p.locations.end())
+        return it->second;
+    GLint loc = g.glGetUniformLocation(p.id, name);
+    p.locations.emplace(name, loc);
+    return loc;
+}
+
+ShadowMap *GlRenderer::shadowMap(KvNode light, int size) {
+    ShadowMap &s = shadows_[light];
+    if (s.texture && s.size == size)
+        return s.ok ? &s : nullptr;
+    if (!s.texture)
+        glGenTextures(1, &s.texture);
+    if (!s.framebuffer)
+        g.glGenFramebuffersEXT(1, &s.framebuffer);
+    s.size = size;
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, s.framebuffer);
+    g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, s.texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    s.ok = g.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (!s.ok)
+        note(EngineError::FramebufferIncomplete);
+    return s.ok ? &s : nullptr;
+}
+
+// State --------------------------------------------------------------------
+
+void GlRenderer::applyContext(const ShaderContextDesc &c) {
+    switch (c.blend) {
+    case ShaderContextDesc::Blend::Replace:
+        glDisable(GL_BLEND);
+        break;
+    case ShaderContextDesc::Blend::Add:
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        break;
+    case ShaderContextDesc::Blend::Alpha:
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    }
+    if (c.depthTest) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+    if (c.cullBack) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+// What every pass may rely on when it starts, and what render leaves behind.
+void GlRenderer::restoreDefaults() {
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (GLuint a = 0; a <= kWeights; ++a)
+        g.glDisableVertexAttribArray(a);
+    g.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    g.glUseProgram(0);
+    boundProgram_ = 0;
+    for (GLint unit = kShadowUnit; unit >= 0; --unit) {
+        g.glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
+}
+
+void GlRenderer::clearTarget(const formats::PipelineCommand &c) {
+    GLbitfield mask = 0;
+    if (c.clearColorBuffer) {
+        glClearColor(c.clearColor[0], c.clearColor[1], c.clearColor[2], c.clearColor[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (c.clearDepth) {
+        glDepthMask(GL_TRUE);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (mask)
+        glClear(mask);
+}
+
+// Drawing ------------------------------------------------------------------
+
+void GlRenderer::bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial) {
+    const formats::MaterialDesc &m = *material.material;
+    const ResourceRegistry &registry = *frame_->resources;
+    for (const auto &[name, value] : m.uniforms) {
+        GLint loc = location(p, name.c_str());
+        if (loc >= 0)
+            g.glUniform4fv(loc, 1, value.data());
+    }
+    for (const auto &[name, textureName] : m.samplers) {
+        GLint loc = location(p, name.c_str());
+        if (loc < 0 || unit >= kShadowUnit)
+            continue;
+        KvResource handle = registry.find(KvResourceType_Texture, textureName);
+        if (!handle)
+            handle = registry.find(KvResourceType_TextureCube, textureName);
+        GLenum target;
+        GLuint id = texture(handle, registry.get(handle), target);
+        g.glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(target, id);
+        g.glUniform1i(loc, unit);
+        ++unit;
+    }
+    (void)lightMaterial;
+}
+
+void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass) {
+    const GpuGeometry *gpu = geometry(item.geometryHandle, *item.geometry);
+    if (p.id != boundProgram_) {
+        g.glUseProgram(p.id);
+        boundProgram_ = p.id;
+    }
+    GLint loc;
+    if ((loc = location(p, "viewProjMatrix")) >= 0)
+        g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
+    if ((loc = location(p, "worldMatrix")) >= 0)
+        g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.world));
+    if ((loc = location(p, "cameraPosition")) >= 0)
+        g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y, frame_->cameraPosition.z);
+    if ((loc = location(p, "jointMatrices")) >= 0) {
+        if (item.joints && !item.joints->empty()) {
+            GLsizei count = std::min<GLsizei>(static_cast<GLsizei>(item.joints->size()), kMaxSkinJoints);
+            g.glUniformMatrix4fv(loc, count, GL_FALSE, glm::value_ptr((*item.joints)[0]));
+        } else {
+            glm::mat4 identity(1.0f);
+            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
+        }
+    }
+    if (const LightItem *light = pass.light) {
+        const LightFrame &f = light->frame;
+        if ((loc = location(p, "lightPosition")) >= 0)
+            g.glUniform3f(loc, f.position.x, f.position.y, f.position.z);
+        if ((loc = location(p, "lightDirection")) >= 0)
+            g.glUniform3f(loc, f.direction.x, f.direction.y, f.direction.z);
+        if ((loc = location(p, "lightColor")) >= 0)
+            g.glUniform3f(loc, light->color[0], light->color[1], light->color[2]);
+        if ((loc = location(p, "lightRadius")) >= 0)
+            g.glUniform1f(loc, light->radius);
+        if ((loc = location(p, "lightCosCutoff")) >= 0)
+            g.glUniform1f(loc, std::cos(glm::radians(light->fov * 0.5f)));
+        if ((loc = location(p, "shadowMatrix")) >= 0)
+            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(pass.shadowMatrix));
+        if ((loc = location(p, "lightViewMatrix")) >= 0)
+            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(f.view));
+        if ((loc = location(p, "shadowParams")) >= 0)
+            g.glUniform4fv(loc, 1, glm::value_ptr(glm::vec4(
+                                      pass.shadow ? 1.0f : 0.0f, light->shadowBias * f.farPlane,
+                                      f.nearPlane, f.farPlane)));
+        if ((loc = location(p, "shadowTexel")) >= 0)
+            g.glUniform1f(loc, pass.shadow ? 1.0f / static_cast<float>(pass.shadow->size) : 0.0f);
+        if ((loc = location(p, "shadowMap")) >= 0) {
+            g.glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+            glBindTexture(GL_TEXTURE_2D, pass.shadow ? pass.shadow->texture : whiteTexture_);
+            g.glUniform1i(loc, kShadowUnit);
+        }
+    }
+    int unit = 0;
+    bindMaterial(p, *item.material, unit, false);
+    if (pass.light && pass.light->material)
+        bindMaterial(p, *pass.light->material, unit, true);
+    if (item.uniforms)
+        for (const MeshUniform &u : *item.uniforms)
+            if ((loc = location(p, u.name.c_str())) >= 0)
+                g.glUniform4fv(loc, 1, u.value);
+
+    auto attribute = [&](GLuint index, int slot, GLint size, GLenum type, bool present) {
+        if (present) {
+            g.glBindBuffer(GL_ARRAY_BUFFER, gpu->buffers[slot]);
+            g.glVertexAttribPointer(index, size, type, GL_FALSE, 0, nullptr);
+            g.glEnableVertexAttribArray(index);
+        } else {
+            g.glDisableVertexAttribArray(index);
+        }
+    };
+    const formats::GeometryData &data = *item.geometry->geometry;
+    attribute(kPosition, 0, 3, GL_FLOAT, true);
+    attribute(kNormal, 1, 3, GL_FLOAT, !data.normals.empty());
+    attribute(kTexCoord, 2, 2, GL_FLOAT, !data.texCoords.empty());
+    bool skinned = gpu->skinned && item.joints;
+    attribute(kJoints, 3, 4, GL_UNSIGNED_BYTE, skinned);
+    attribute(kWeights, 4, 4, GL_FLOAT, skinned);
+    if (!skinned) {
+        // Unskinned vertices follow joint 0, which is the identity then.
+        g.glVertexAttrib4f(kJoints, 0, 0, 0, 0);
+        g.glVertexAttrib4f(kWeights, 1, 0, 0, 0);
+    }
+    g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->buffers[5]);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.batchCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void *>(uintptr_t(item.batchStart) * sizeof(uint32_t)));
+}
+
+void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, bool sky,
+                           bool cullCamera) {
+    Frustum lightFrustum;
+    if (pass.light && !cullCamera)
+        lightFrustum = frustumOf(pass.viewProjection);
+    const ShaderContextDesc *applied = nullptr;
+    for (const DrawItem &item : frame_->items) {
+        if (cullCamera && !sky && !cameraFrustum_.intersectsSphere(item.center, item.radius))
+            continue;
+        if (pass.light) {
+            if (!cullCamera && !lightFrustum.intersectsSphere(item.center, item.radius))
+                continue;
+            float reach = pass.light->radius + item.radius;
+            glm::vec3 d = item.center - pass.light->frame.position;
+            if (glm::dot(d, d) > reach * reach)
+                continue;
+        }
+        Program *p = program(*item.material, contextId);
+        if (!p)
+            continue;
+        if (p->context != applied) {
+            applyContext(*p->context);
+            applied = p->context;
+        }
+        drawItem(item, *p, pass);
+    }
+}
+
+void GlRenderer::doLights() {
+    const glm::mat4 viewProjection = frame_->projection * frame_->view;
+    // Maps depth from clip space [-1, 1] to texture space [0, 1].
+    const glm::mat4 toTexture(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1);
+    for (const LightItem &light : frame_->lights) {
+        PassInfo pass;
+        pass.light = &light;
+        pass.viewProjection = light.frame.projection * light.frame.view;
+        if (light.castsShadow && g.hasFramebuffers) {
+            if (ShadowMap *shadow = shadowMap(light.node, frame_->options.shadowMapSize)) {
+                g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow->framebuffer);
+                glViewport(0, 0, shadow->size, shadow->size);
+                glDepthMask(GL_TRUE);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                // Depth only: colour writes off keep the pass cheap.
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+                drawItems(light.shadowContext, pass, false, false);
+                restoreDefaults();
+                g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+                glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+                pass.shadow = shadow;
+                pass.shadowMatrix = toTexture * pass.viewProjection;
+            }
+        }
+        PassInfo lit = pass;
+        lit.viewProjection = viewProjection;
+        if (frame_->options.wireframe)
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        drawItems(light.lightingContext, lit, false, true);
+        restoreDefaults();
+    }
+}
+
+void GlRenderer::drawOverlays(const std::string &contextId) {
+    const auto &overlays = frame_->overlays;
+    const ResourceRegistry &registry = *frame_->resources;
+    size_t i = 0;
+    while (i < overlays.size()) {
+        // One draw per run of quads with the same material and layer.
+        size_t j = i;
+        while (j < overlays.size() && overlays[j].material == overlays[i].material &&
+               overlays[j].layer == overlays[i].layer)
+            ++j;
+        const Resource *material = registry.get(overlays[i].material);
+        Program *p = material && material->state == LoadState::Loaded && material->material
+                         ? program(*material, contextId)
+                         : nullptr;
+        if (p) {
+            overlayVertices_.clear();
+            static const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (size_t q = i; q < j; ++q)
+                for (int k : order)
+                    overlayVertices_.insert(overlayVertices_.end(), overlays[q].corners + k * 4,
+                                            overlays[q].corners + k * 4 + 4);
+            applyContext(*p->context);
+            if (p->id != boundProgram_) {
+                g.glUseProgram(p->id);
+                boundProgram_ = p->id;
+            }
+            int unit = 0;
+            bindMaterial(*p, *material, unit, false);
+            g.glBindBuffer(GL_ARRAY_BUFFER, 0);
+            g.glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                                    overlayVertices_.data());
+            g.glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                                    overlayVertices_.data() + 2);
+            g.glEnableVertexAttribArray(kPosition);
+            g.glEnableVertexAttribArray(kTexCoord);
+            g.glDisableVertexAttribArray(kNormal);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlayVertices_.size() / 4));
+        }
+        i = j;
+    }
+    restoreDefaults();
+}
+
+void GlRenderer::render(const FrameData &frame) {
+    if (!contextCurrent() || !frame.pipeline)
+        return;
+    frame_ = &frame;
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    cameraFrustum_ = frustumOf(frame.projection * frame.view);
+    glm::mat4 skyView = frame.view;
+    skyView[3] = glm::vec4(0, 0, 0, 1);
+    restoreDefaults();
+    for (const auto &stage : frame.pipeline->stages) {
+        for (const auto &command : stage.commands) {
+            using Kind = formats::PipelineCommand::Kind;
+            switch (command.kind) {
+            case Kind::ClearTarget:
+                clearTarget(command);
+                break;
+            case Kind::DrawSky: {
+                // Centred on the camera: the sky never comes nearer.
+                PassInfo pass;
+                pass.viewProjection = frame.projection * skyView;
+                drawItems(command.context, pass, true, true);
+                restoreDefaults();
+                break;
+            }
+            case Kind::DrawGeometry: {
+                PassInfo pass;
+                pass.viewProjection = frame.projection * frame.view;
+                if (frame.options.wireframe)
+                    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+                drawItems(command.context, pass, false, true);
+                restoreDefaults();
+                break;
+            }
+            case Kind::DoLights:
+                if (!frame.options.debugView)
+                    doLights();
+                break;
+            case Kind::DrawOverlays:
+                drawOverlays(command.context);
+                break;
+            }
+        }
+    }
+    frame_ = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> createGlRenderer(EngineError *error) {
+    if (!wglGetCurrentContext()) {
+        if (error)
+            *error = EngineError::NoGlContext;
+        return nullptr;
+    }
+    gl::Functions functions;
+    const char *missing = nullptr;
+    if (!gl::load(functions, &missing)) {
+        OutputDebugStringA("Korvane: missing OpenGL entry point: ");
+        OutputDebugStringA(missing ? missing : "?");
+        if (error)
+            *error = EngineError::GlTooOld;
+        return nullptr;
+    }
+    auto renderer = std::make_unique<GlRenderer>(functions);
+    renderer->start();
+    return renderer;
+}
+
+}  // namespace kv
