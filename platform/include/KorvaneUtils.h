@@ -40,8 +40,9 @@ KVU_API void KV_CALL swapBuffers(void);
  * material's texture holds 16 by 16 cells, one per byte value, row by row from
  * the top. One overlay quad per byte, line breaks included (one line only);
  * lines beyond 4096 bytes are cut. The aspect is that of the context's
- * window's client area (the last known one while it has none; 4:3 before any). Null text, fontMaterial 0, or a size that
- * is not positive draws nothing. */
+ * window's client area (the last known one while it has none; 4:3 before
+ * any). Null text, fontMaterial 0, or a size that is not positive draws
+ * nothing. */
 KVU_API void KV_CALL showText(const char *text, float x, float y, float size,
                               uint32_t layer, KvResource fontMaterial);
 
