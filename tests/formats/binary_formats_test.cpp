@@ -70,7 +70,7 @@ struct Mutation {
 
 }  // namespace
 
-TEST(Geometry, RoundTripKeepsEveryArray) {
+TEST(GeometryFile, RoundTripKeepsEveryArray) {
     const GeometryData g = sampleGeometry();
     const auto bytes = writeGeometry(g);
     ASSERT_FALSE(bytes.empty());
@@ -88,7 +88,7 @@ TEST(Geometry, RoundTripKeepsEveryArray) {
     EXPECT_TRUE(parsed->skinned());
 }
 
-TEST(Geometry, UnskinnedHasNoJointArrays) {
+TEST(GeometryFile, UnskinnedHasNoJointArrays) {
     GeometryData g = sampleGeometry();
     g.jointIndices.clear();
     g.jointWeights.clear();
@@ -100,7 +100,7 @@ TEST(Geometry, UnskinnedHasNoJointArrays) {
     EXPECT_EQ(bytes.size(), 20u + 3 * 32 + 3 * 4);
 }
 
-TEST(Geometry, EveryTruncationIsRefused) {
+TEST(GeometryFile, EveryTruncationIsRefused) {
     const auto bytes = writeGeometry(sampleGeometry());
     for (size_t n = 0; n < bytes.size(); ++n) {
         FormatError e = FormatError::None;
@@ -109,7 +109,7 @@ TEST(Geometry, EveryTruncationIsRefused) {
     }
 }
 
-TEST(Geometry, MalformedFilesAreRefused) {
+TEST(GeometryFile, MalformedFilesAreRefused) {
     const Mutation cases[] = {
         {"wrong magic", [](std::vector<uint8_t>& b) { b[3] = '2'; }, FormatError::BadMagic},
         {"more vertices than bytes", [](std::vector<uint8_t>& b) { putU32(b, kVertexCountAt, 4); }, FormatError::Truncated},
@@ -134,7 +134,7 @@ TEST(Geometry, MalformedFilesAreRefused) {
     }
 }
 
-TEST(Geometry, WriterRefusesInconsistentData) {
+TEST(GeometryFile, WriterRefusesInconsistentData) {
     GeometryData g = sampleGeometry();
     g.indices.push_back(7);
     EXPECT_TRUE(writeGeometry(g).empty());
@@ -143,7 +143,7 @@ TEST(Geometry, WriterRefusesInconsistentData) {
     EXPECT_TRUE(writeGeometry(g).empty());
 }
 
-TEST(Animation, RoundTripAndEveryTruncation) {
+TEST(AnimationFile, RoundTripAndEveryTruncation) {
     const auto bytes = writeAnimation(sampleAnimation());
     ASSERT_FALSE(bytes.empty());
     const auto parsed = parseAnimation(bytes.data(), bytes.size());
@@ -159,7 +159,7 @@ TEST(Animation, RoundTripAndEveryTruncation) {
     }
 }
 
-TEST(Animation, MalformedFilesAreRefused) {
+TEST(AnimationFile, MalformedFilesAreRefused) {
     const Mutation cases[] = {
         {"wrong magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, FormatError::BadMagic},
         {"no frames", [](std::vector<uint8_t>& b) { putU32(b, 4, 0); }, FormatError::BadValue},
@@ -180,7 +180,7 @@ TEST(Animation, MalformedFilesAreRefused) {
     }
 }
 
-TEST(Animation, SamplingLoopsAndBlendsTheLastFrameIntoTheFirst) {
+TEST(AnimationFile, SamplingLoopsAndBlendsTheLastFrameIntoTheFirst) {
     const AnimationData a = sampleAnimation();
     const AnimationTrack& t = a.tracks[0];
     struct Case {
@@ -210,7 +210,7 @@ std::vector<uint8_t> tgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t bpp
 
 }  // namespace
 
-TEST(Tga, RoundTripTopLeftOrigin) {
+TEST(TgaFile, RoundTripTopLeftOrigin) {
     const Image img = sampleImage();
     const auto bytes = writeTga(img);
     const auto parsed = parseTga(bytes.data(), bytes.size());
@@ -220,7 +220,7 @@ TEST(Tga, RoundTripTopLeftOrigin) {
     EXPECT_EQ(parsed->rgba, img.rgba);
 }
 
-TEST(Tga, BottomUpRleTwentyFourBitDecodesTopRowFirst) {
+TEST(TgaFile, BottomUpRleTwentyFourBitDecodesTopRowFirst) {
     // 2 by 2, stored bottom row first: a run of two blue pixels, then a raw
     // packet with one red and one green pixel.
     auto b = tgaHeader(10, 2, 2, 24, 0);
@@ -232,7 +232,7 @@ TEST(Tga, BottomUpRleTwentyFourBitDecodesTopRowFirst) {
     EXPECT_EQ(img->rgba, expected);
 }
 
-TEST(Tga, RightToLeftIsMirrored) {
+TEST(TgaFile, RightToLeftIsMirrored) {
     auto b = tgaHeader(2, 2, 1, 32, 0x20 | 0x10 | 8);
     b.insert(b.end(), {1, 2, 3, 4, 5, 6, 7, 8});
     const auto img = parseTga(b.data(), b.size());
@@ -240,7 +240,7 @@ TEST(Tga, RightToLeftIsMirrored) {
     EXPECT_EQ(img->rgba, (std::vector<uint8_t>{7, 6, 5, 8, 3, 2, 1, 4}));
 }
 
-TEST(Tga, MalformedFilesAreRefused) {
+TEST(TgaFile, MalformedFilesAreRefused) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;

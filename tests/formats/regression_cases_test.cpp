@@ -29,7 +29,7 @@ int runCases(const std::string& folder, Parse parse) {
 
 }  // namespace
 
-TEST(RegressionCases, EveryParserSurvivesItsCases) {
+TEST(FormatRegressionCases, EveryParserSurvivesItsCases) {
     runCases("scene", parseScene);
     runCases("material", parseMaterial);
     runCases("shader", parseShader);

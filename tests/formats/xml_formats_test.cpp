@@ -60,7 +60,7 @@ TEST(ResourceNames, OnlyRelativeNamesInsideTheFolder) {
     EXPECT_FALSE(isSafeResourceName(std::string(300, 'a')));
 }
 
-TEST(Scene, TreeOrderKindsAndAttributes) {
+TEST(SceneFile, TreeOrderKindsAndAttributes) {
     const auto bytes = bytesOf(kScene);
     const auto s = parseScene(bytes.data(), bytes.size());
     ASSERT_TRUE(s);
@@ -88,7 +88,7 @@ TEST(Scene, TreeOrderKindsAndAttributes) {
     EXPECT_EQ(owningModel(*s, 1), -1);
 }
 
-TEST(Scene, WriterOutputReadsBackTheSame) {
+TEST(SceneFile, WriterOutputReadsBackTheSame) {
     const auto bytes = bytesOf(kScene);
     const auto s = parseScene(bytes.data(), bytes.size());
     ASSERT_TRUE(s);
@@ -101,7 +101,7 @@ TEST(Scene, WriterOutputReadsBackTheSame) {
     EXPECT_EQ(again->nodes[3].transform.t[1], 0.9f);
 }
 
-TEST(Scene, MalformedFilesAreRefused) {
+TEST(SceneFile, MalformedFilesAreRefused) {
     const XmlCase cases[] = {
         {"empty", "", FormatError::Empty},
         {"not XML", "Scene", FormatError::MalformedXml},
@@ -143,7 +143,7 @@ TEST(Scene, MalformedFilesAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(parseScene, c.text), c.expected) << c.what;
 }
 
-TEST(Scene, NestingJustInsideTheLimitIsAccepted) {
+TEST(SceneFile, NestingJustInsideTheLimitIsAccepted) {
     std::string text = "<Scene>";
     for (int i = 1; i < kMaxXmlDepth; ++i) text += "<Group>";
     for (int i = 1; i < kMaxXmlDepth; ++i) text += "</Group>";
@@ -156,7 +156,7 @@ TEST(Scene, NestingJustInsideTheLimitIsAccepted) {
     EXPECT_EQ(errorOf(parseScene, flat), FormatError::None);
 }
 
-TEST(Scene, MeshAndJointMustFitTheirGeometry) {
+TEST(SceneFile, MeshAndJointMustFitTheirGeometry) {
     GeometryData g;
     g.positions.assign(4 * 3, 0);
     g.normals.assign(4 * 3, 0);
@@ -184,7 +184,7 @@ TEST(Scene, MeshAndJointMustFitTheirGeometry) {
     EXPECT_FALSE(nodeFitsGeometry(joint, g));
 }
 
-TEST(Material, ShaderSamplersAndUniforms) {
+TEST(MaterialFile, ShaderSamplersAndUniforms) {
     const auto bytes = bytesOf(R"(<Material>
       <Shader source="lit.shader.xml"/>
       <Sampler name="albedoMap" map="ground.tga"/>
@@ -201,7 +201,7 @@ TEST(Material, ShaderSamplersAndUniforms) {
     EXPECT_EQ(m->uniforms[0].second, (std::array<float, 4>{0.5f, 1, 0.25f, 0}));
 }
 
-TEST(Material, MalformedFilesAreRefused) {
+TEST(MaterialFile, MalformedFilesAreRefused) {
     auto material = [](const std::string& body) { return "<Material>" + body + "</Material>"; };
     const std::string shader = "<Shader source=\"s.shader.xml\"/>";
     const XmlCase cases[] = {
@@ -222,7 +222,7 @@ TEST(Material, MalformedFilesAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(parseMaterial, c.text), c.expected) << c.what;
 }
 
-TEST(Shader, ContextsIncludesAndSources) {
+TEST(ShaderFile, ContextsIncludesAndSources) {
     const auto bytes = bytesOf(R"(<Shader>
       <Include name="common.glsl"/>
       <Context id="LIGHTING" blend="add" depthWrite="false" cull="none">
@@ -255,7 +255,7 @@ void main() {}</FragmentShader>
     EXPECT_EQ(s->findContext("AMBIENT"), nullptr);
 }
 
-TEST(Shader, MalformedFilesAreRefused) {
+TEST(ShaderFile, MalformedFilesAreRefused) {
     const std::string sources = "<VertexShader>v</VertexShader><FragmentShader>f</FragmentShader>";
     auto shader = [](const std::string& body) { return "<Shader>" + body + "</Shader>"; };
     const XmlCase cases[] = {
@@ -276,7 +276,7 @@ TEST(Shader, MalformedFilesAreRefused) {
     for (const auto& c : cases) EXPECT_EQ(errorOf(parseShader, c.text), c.expected) << c.what;
 }
 
-TEST(Pipeline, StagesAndCommandsInOrder) {
+TEST(PipelineFile, StagesAndCommandsInOrder) {
     const auto bytes = bytesOf(R"(<Pipeline>
       <Stage name="scene">
         <ClearTarget color="0.1 0.2 0.3 1" depth="true"/>
@@ -303,7 +303,7 @@ TEST(Pipeline, StagesAndCommandsInOrder) {
     EXPECT_EQ(p->stages[1].commands[1].kind, Kind::DrawOverlays);
 }
 
-TEST(Pipeline, MalformedFilesAreRefused) {
+TEST(PipelineFile, MalformedFilesAreRefused) {
     auto stage = [](const std::string& body) { return "<Pipeline><Stage>" + body + "</Stage></Pipeline>"; };
     const XmlCase cases[] = {
         {"no stage", "<Pipeline/>", FormatError::MissingElement},
