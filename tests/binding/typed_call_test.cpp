@@ -32,7 +32,7 @@ struct MatrixCase {
         const char* stem = family == Family::Words ? "words" : family == Family::Procedure ? "proc" : "real";
         return stem + std::to_string(words) + (cConvention ? "_c" : "_std");
     }
-    std::string bindName() const { return cConvention ? "+" + exportName() : exportName(); }
+    std::string bindName() const { return std::string(cConvention ? 1 : 0, '+').append(exportName()); }
 };
 
 std::vector<MatrixCase> matrixCases() {
