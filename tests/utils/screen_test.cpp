@@ -90,4 +90,28 @@ TEST_F(EngineSmokeTest, BadTextInputDrawsNothing) {
     EXPECT_EQ(screenTestWindow().shownPixel(30, 60), kvu_smoke::kClear);
 }
 
+// The demo's generated font: a glyph where its byte's cell says, nothing for
+// a space.
+TEST_F(EngineSmokeTest, TheDemosFontShowsAGlyphAndABlankSpace) {
+    const fs::path content = fs::path(KVU_TEST_BIN_DIR) / "content";
+    ASSERT_TRUE(fs::exists(content / "materials" / "font.material.xml"));
+    KvResource font = addResource(KvResourceType_Material, "font.material.xml", 0);
+    ASSERT_TRUE(loadResourcesFromDisk(content.string().c_str()));
+
+    // Glyphs 0.5 high on 160x100: 50 px high, 25 px wide, over x 16..41, y 20..70.
+    auto brightPixels = [](const char *text, KvResource material) {
+        showText(text, 0.1f, 0.2f, 0.5f, 0, material);
+        render();
+        swapBuffers();
+        glFinish();
+        int bright = 0;
+        for (int y = 20; y < 70; ++y)
+            for (int x = 16; x < 41; ++x)
+                bright += GetGValue(screenTestWindow().shownPixel(x, y)) > 160;
+        return bright;
+    };
+    EXPECT_GT(brightPixels("#", font), 50);
+    EXPECT_EQ(brightPixels(" ", font), 0);
+}
+
 }  // namespace

@@ -83,9 +83,14 @@ inline std::vector<unsigned char> quadTexels() {
 // exists in bin; the fixture's otherwise.
 inline bool writeContent(const fs::path &root, const fs::path &bin, const fs::path &fixtures) {
     const fs::path content = root / "content";
-    fs::path shader = bin / "content" / "shaders" / "overlay.shader.xml";
+    const fs::path shaders = bin / "content" / "shaders";
+    const fs::path shader = shaders / "overlay.shader.xml";
     bool ok = spit(content / "shaders" / "overlay.shader.xml",
                    slurp(fs::exists(shader) ? shader : fixtures / "overlay.shader.xml"));
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::directory_iterator(shaders, ec))  // its includes
+        if (e.path().extension() == ".glsl")
+            ok = spit(content / "shaders" / e.path().filename(), slurp(e.path())) && ok;
     std::string sampler = "albedoMap";
     fs::path realFont = bin / "content" / "materials" / "font.material.xml";
     if (fs::exists(realFont)) {
@@ -94,13 +99,14 @@ inline bool writeContent(const fs::path &root, const fs::path &bin, const fs::pa
         if (desc && !desc->samplers.empty())
             sampler = desc->samplers.front().first;
     }
-    for (const char *name : {"font", "quad"}) {
+    // Names of their own, so the demo's font can join the same engine.
+    for (const char *name : {"smoke_font", "smoke_quad"}) {
         ok = spit(content / "materials" / (std::string(name) + ".material.xml"),
                   "<Material><Shader source=\"overlay.shader.xml\"/><Sampler name=\"" + sampler +
                       "\" map=\"" + name + ".tga\"/></Material>") && ok;
     }
-    ok = writeTexture(content / "textures" / "font.tga", kFontEdge, kFontEdge, fontTexels()) && ok;
-    ok = writeTexture(content / "textures" / "quad.tga", 4, 4, quadTexels()) && ok;
+    ok = writeTexture(content / "textures" / "smoke_font.tga", kFontEdge, kFontEdge, fontTexels()) && ok;
+    ok = writeTexture(content / "textures" / "smoke_quad.tga", 4, 4, quadTexels()) && ok;
     return spit(root / "pipeline.xml", slurp(fixtures / "pipeline.xml")) && ok;
 }
 
@@ -118,8 +124,8 @@ inline Materials startEngine(const fs::path &root) {
     setResourcePath(KvResourceType_Material, "materials");
     setResourcePath(KvResourceType_Shader, "shaders");
     setResourcePath(KvResourceType_Texture, "textures");
-    KvResource font = addResource(KvResourceType_Material, "font.material.xml", 0);
-    KvResource quad = addResource(KvResourceType_Material, "quad.material.xml", 0);
+    KvResource font = addResource(KvResourceType_Material, "smoke_font.material.xml", 0);
+    KvResource quad = addResource(KvResourceType_Material, "smoke_quad.material.xml", 0);
     if (font && quad && loadResourcesFromDisk((root / "content").string().c_str()) &&
         queryUnloadedResource() == 0)
         m = {font, quad};
