@@ -1,10 +1,13 @@
 #include "crowd.h"
 
 #include "KorvaneUtils.h"
+#include "atan2_float.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+
+#include <emmintrin.h>
 
 // Numeric form: scene values are floats rounded as they are produced (the
 // toolchain computes floats with SSE2, so each float expression is rounded to
@@ -14,12 +17,12 @@ namespace {
 
 struct Segment {
     float nearD, nearS, farD, farS;
-    float slope() const { return (nearS - farS) / (nearD - farD); }
-    float intercept() const { return farS - slope() * farD; }
+    constexpr float slope() const { return (nearS - farS) / (nearD - farD); }
+    constexpr float intercept() const { return farS - slope() * farD; }
 };
 
 // In the order in which the distances are tested.
-const Segment repulsionSegments[] = {
+constexpr Segment repulsionSegments[] = {
     {2.0f, 0.1f, 4.5f, 0.0f},
     {0.25f, 1.0f, 2.0f, 0.1f},
     {0.0f, 3.0f, 0.25f, 1.0f},
@@ -29,28 +32,34 @@ struct Line {
     float slope, intercept;
 };
 
-Line lineOf(const Segment &s) { return {s.slope(), s.intercept()}; }
+constexpr Line lineOf(const Segment &s) { return {s.slope(), s.intercept()}; }
 
-const Line repulsionLines[] = {lineOf(repulsionSegments[0]), lineOf(repulsionSegments[1]),
-                               lineOf(repulsionSegments[2])};
+// Indexed by how many of the limits 4.5, 2 and 0.25 the distance is within,
+// so the segment is found without a branch the scan would mispredict.
+constexpr Line repulsionLines[4] = {{0.0f, 0.0f}, lineOf(repulsionSegments[0]), lineOf(repulsionSegments[1]),
+                                lineOf(repulsionSegments[2])};
 
-// Sums of squares above this give a distance above 4.5 after sqrtf (sqrtf(20.3)
-// is about 4.5056), so such a pair pushes with strength exactly 0 and adding
-// its zero push changes no float: the scan can skip it without the root.
-constexpr float farDist2 = 20.3f;
+// The scan first measures every pair roughly, four at a time in floats, and
+// measures exactly only the pairs it finds nearer than this squared distance.
+// The rough sums lie within a relative 1e-6 of the exact ones, so every pair
+// within 4.5 (a sum up to 20.25) is among those; a pair farther than 4.5 pushes
+// with strength exactly 0, and adding its zero push changes no float, so
+// leaving it out keeps every result bit for bit.
+constexpr float nearDist2 = 20.5f;
+
+// A position that is never near anyone, for the padding of the scan arrays.
+constexpr float farAway = 1.0e15f;
 
 } // namespace
 
 float repulsionStrength(float d)
 {
-    float strength = 0.0f;
-    if (d > 2.0f && d <= 4.5f)
-        strength = repulsionLines[0].slope * d + repulsionLines[0].intercept;
-    else if (d > 0.25f && d <= 2.0f)
-        strength = repulsionLines[1].slope * d + repulsionLines[1].intercept;
-    else if (d <= 0.25f)
-        strength = repulsionLines[2].slope * d + repulsionLines[2].intercept;
-    return strength;
+    // Beyond 4.5 (and for a NaN) there is no push; a knot belongs to the
+    // segment below it, as each test is "within".
+    if (!(d <= 4.5f))
+        return 0.0f;
+    const Line &line = repulsionLines[1 + (d <= 2.0f) + (d <= 0.25f)];
+    return line.slope * d + line.intercept;
 }
 
 void Crowd::chooseTarget(CrowdMember &member)
@@ -83,27 +92,66 @@ void Crowd::spawn()
         setNodeTransform(m.node, m.posX, crowdHeight, m.posZ, 0, 0, 0, 1, 1, 1);
         members.push_back(m);
     }
-    scanX.resize(members.size());
-    scanZ.resize(members.size());
-    scanDist2.resize(members.size());
+    sizeScan();
+}
+
+void Crowd::sizeScan()
+{
+    // Padded to whole groups of four with positions far from everyone.
+    const size_t padded = (members.size() + 3) & ~size_t(3);
+    scanX.assign(padded, farAway);
+    scanZ.assign(padded, farAway);
+}
+
+// Adds to m's displacement the push of every other member within reach, in
+// index order. xs, zs hold the current positions, padded as sizeScan made them.
+void Crowd::addRepulsion(CrowdMember &m, size_t self, const float *xs, const float *zs, size_t padded)
+{
+    const float px = m.posX, pz = m.posZ;
+    const __m128 mx = _mm_set1_ps(px), mz = _mm_set1_ps(pz), limit = _mm_set1_ps(nearDist2);
+    for (size_t base = 0; base < padded; base += 4) {
+        const __m128 ex = _mm_sub_ps(mx, _mm_loadu_ps(xs + base));
+        const __m128 ez = _mm_sub_ps(mz, _mm_loadu_ps(zs + base));
+        const __m128 rough = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ez, ez));
+        unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(rough, limit)));
+        if (!near)
+            continue;
+        while (near) {
+            const size_t k = base + static_cast<size_t>(__builtin_ctz(near));
+            near &= near - 1;
+            if (k == self)
+                continue;
+            const double dx = static_cast<double>(px) - xs[k];
+            const double dz = static_cast<double>(pz) - zs[k];
+            const float d = std::sqrt(static_cast<float>(dx * dx + dz * dz));
+            // Two members on the same spot have no direction to push in:
+            // such a pair contributes nothing, so every value stays finite.
+            if (!(d > 0.0f))
+                continue;
+            const float ux = static_cast<float>(dx / d);
+            const float uz = static_cast<float>(dz / d);
+            const float s = repulsionStrength(d);
+            m.forceX += ux * s;
+            m.forceZ += uz * s;
+        }
+    }
 }
 
 void Crowd::step(float fps)
 {
     const double f = 30.0 / fps;
     const size_t n = members.size();
-    if (scanX.size() != n) { // members added without spawn
-        scanX.resize(n);
-        scanZ.resize(n);
-        scanDist2.resize(n);
-    }
+    if (scanX.size() != ((n + 3) & ~size_t(3))) // members added other than by spawn
+        sizeScan();
     for (size_t k = 0; k < n; ++k) {
         scanX[k] = members[k].posX;
         scanZ[k] = members[k].posZ;
     }
+    for (size_t k = n; k < scanX.size(); ++k)
+        scanX[k] = scanZ[k] = farAway;
     float *const xs = scanX.data();
     float *const zs = scanZ.data();
-    float *const dist2 = scanDist2.data();
+    const size_t padded = scanX.size();
 
     for (size_t i = 0; i < n; ++i) {
         CrowdMember &m = members[i];
@@ -117,36 +165,11 @@ void Crowd::step(float fps)
         if (dist > crowdArrivalRadius) {
             m.forceX += static_cast<float>(dx / dist) * crowdSeekLength;
             m.forceZ += static_cast<float>(dz / dist) * crowdSeekLength;
-
-            // The squared distances to everyone first, in a loop the compiler
-            // can vectorise; only the near ones need the root and the push.
-            const double px = m.posX, pz = m.posZ;
-            for (size_t k = 0; k < n; ++k) {
-                const double ex = px - xs[k];
-                const double ez = pz - zs[k];
-                dist2[k] = static_cast<float>(ex * ex + ez * ez);
-            }
-            for (size_t k = 0; k < n; ++k) {
-                if (k == i || !(dist2[k] < farDist2))
-                    continue;
-                const float d = std::sqrt(dist2[k]);
-                // Two members on the same spot have no direction to push in:
-                // such a pair contributes nothing, so every value stays finite.
-                if (!(d > 0.0f))
-                    continue;
-                const double ex = px - xs[k];
-                const double ez = pz - zs[k];
-                const float ux = static_cast<float>(ex / d);
-                const float uz = static_cast<float>(ez / d);
-                const float s = repulsionStrength(d);
-                m.forceX += ux * s;
-                m.forceZ += uz * s;
-            }
+            addRepulsion(m, i, xs, zs, padded);
         } else {
             // Arrived: a new target; no move and no push in this step.
             chooseTarget(m);
         }
-
         m.forceX = static_cast<float>(m.forceX * f);
         m.forceZ = static_cast<float>(m.forceZ * f);
         const float speed = std::sqrt(m.forceX * m.forceX + m.forceZ * m.forceZ);
@@ -156,7 +179,7 @@ void Crowd::step(float fps)
         zs[i] = m.posZ;
         m.headingX = (m.headingX + m.forceX) * 0.5f;
         m.headingZ = (m.headingZ + m.forceZ) * 0.5f;
-        const float yaw = m.headingZ != 0.0f ? std::atan2(m.headingX, m.headingZ) : 0.0f;
+        const float yaw = m.headingZ != 0.0f ? atan2Float(m.headingX, m.headingZ) : 0.0f;
 
         setNodeTransform(m.node, m.posX, crowdHeight, m.posZ, 0, yaw * crowdRadToDeg, 0, 1, 1, 1);
         m.animTime += speed * crowdAnimPerUnit;

@@ -3,6 +3,7 @@
 
 #include "Korvane.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,12 +36,14 @@ struct Crowd {
     static void chooseTarget(CrowdMember &member);
 
 private:
-    // Per-step copies of the member positions, kept beside the members so the
-    // all-pairs scan runs over two dense arrays. Sized by spawn (and by step if
-    // members were added otherwise), so a step of a spawned crowd allocates nothing.
-    std::vector<float> scanX, scanZ, scanDist2;
-};
+    void sizeScan();
+    static void addRepulsion(CrowdMember &m, size_t self, const float *xs, const float *zs, size_t padded);
 
+    // Per-step copies of the member positions, kept beside the members so the
+    // all-pairs scan runs over two dense arrays; sized by spawn, so a step of a
+    // spawned crowd allocates nothing.
+    std::vector<float> scanX, scanZ;
+};
 // How hard a member at distance d pushes: piecewise linear through the knots
 // (0, 3), (0.25, 1), (2, 0.1), (4.5, 0), and 0 beyond 4.5.
 float repulsionStrength(float d);
