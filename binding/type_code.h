@@ -52,17 +52,19 @@ inline uint32_t integerWord(double value) {
 // The word that one port number becomes as an argument of this type: integers
 // truncated toward zero to 64 bits with the low 32 kept (NaN and anything past
 // the 64-bit range pass 0), Float32 the nearest float's bits. False for a code
-// that is not one of the five. Inline: it runs for every argument of every call.
+// that is not one of the five. Inline, and tested in the order of how often
+// the codes occur, because it runs for every argument of every call.
 inline bool argumentWord(TypeCode type, double value, uint32_t& word) {
-    switch (type) {
-    case TypeCode::Int8:
-    case TypeCode::Int16:
-    case TypeCode::Int32:
-    case TypeCode::UInt32:
-        word = detail::integerWord(value);  // every integer type takes a whole word
+    if (type == TypeCode::UInt32 || type == TypeCode::Int32) {
+        word = detail::integerWord(value);
         return true;
-    case TypeCode::Float32:
+    }
+    if (type == TypeCode::Float32) {
         word = detail::floatWord(value);
+        return true;
+    }
+    if (type == TypeCode::Int8 || type == TypeCode::Int16) {
+        word = detail::integerWord(value);  // every integer type takes a whole word
         return true;
     }
     return false;
