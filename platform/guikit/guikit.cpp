@@ -208,8 +208,15 @@ void enterFullScreen(WindowId window) {
     r->fullScreen = true;
     // Keep the visible bit so the window is not hidden behind Win32's back.
     SetWindowLongA(r->hwnd, GWL_STYLE, WS_POPUP | (r->savedStyle & WS_VISIBLE));
-    SetWindowPos(r->hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // Placed on the whole monitor before the maximise: where no window manager
+    // carries out the maximise (Wine on a bare X server), the window still covers
+    // the screen, and the maximise only records the state.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(r->hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& m = monitor.rcMonitor;
+    SetWindowPos(r->hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     ShowWindow(r->hwnd, SW_MAXIMIZE);
 }
 

@@ -64,6 +64,19 @@ class PortRun(unittest.TestCase):
                           % (what, timeout, "\n".join(c.line for c in calls[-8:])))
             time.sleep(0.05)
 
+    def wait_window_size(self, program, width, height, timeout=10):
+        """Waits until the X window of the program shows width by height pixels."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = program.xdotool("getwindowgeometry", "--shell", program.window)
+            size = dict(line.split("=", 1) for line in shown.split())
+            if (int(size["WIDTH"]), int(size["HEIGHT"])) == (width, height):
+                return
+            if time.monotonic() > deadline:
+                self.fail("the window shows %sx%s, not %dx%d"
+                          % (size["WIDTH"], size["HEIGHT"], width, height))
+            time.sleep(0.05)
+
     def wait_frames(self, count, since=0):
         return self.wait_trace("%d frames" % count,
                                lambda calls: len(frames(calls[since:])) >= count)
@@ -146,6 +159,7 @@ class Keys(PortRun):
         resize = [i for i, c in enumerate(calls) if c.name == "resize" and i >= mark][0]
         self.assertEqual(calls[resize].line, "resize(0, 0, 1280, 720)")
         self.assertEqual(calls[resize + 1].line, "setCameraParam(2, 1, 1.77777779) = 1")
+        self.wait_window_size(port, 1280, 720)  # on screen too, not only to Win32
 
         mark = len(calls)
         port.key("F1")
@@ -154,6 +168,7 @@ class Keys(PortRun):
         resize = [i for i, c in enumerate(calls) if c.name == "resize" and i >= mark][0]
         self.assertEqual(calls[resize].line, "resize(0, 0, 800, 600)")
         self.assertEqual(calls[resize + 1].line, "setCameraParam(2, 1, 1.33333337) = 1")
+        self.wait_window_size(port, 800, 600)
 
         port.key("Escape")
         self.assertEqual(port.wait_exit(10), 1)
