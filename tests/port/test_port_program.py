@@ -247,6 +247,28 @@ class Closing(PortRun):
         self.assertEqual(lines[1:], ['init("pipeline.xml") = 0', "releaseOpenGL()", "release()"])
 
 
+class RealLibraries(PortRun):
+    def test_the_real_engine_draws_the_scene_and_closes(self):
+        harness.program_folder(self.folder, harness.bin_path("QuillonPort.exe"),
+                               engine="real", utils="real")
+        with harness.WinProgram(self.folder / "QuillonPort.exe", self.folder) as port:
+            port.wait_window(CAPTION, timeout=60)
+            shown = port.xdotool("getwindowgeometry", "--shell", port.window)
+            where = dict(line.split("=", 1) for line in shown.split())
+            x, y = int(where["X"]), int(where["Y"])
+            deadline = time.monotonic() + 60
+            while True:
+                client = port.screenshot().crop(x, y, 800, 600)
+                # A drawn frame has sky, floor, people and logo: many colours, not
+                # the black of the window's background.
+                if len(client.colours()) > 200:
+                    break
+                self.assertLess(time.monotonic(), deadline, "no frame drawn in the window")
+                time.sleep(0.2)
+            port.close_window()
+            self.assertEqual(port.wait_exit(30), 0)
+
+
 class MissingLibrary(unittest.TestCase):
     def test_missing_engine_library_reports_and_ends_with_status_1(self):
         folder = scratch()
