@@ -1,4 +1,6 @@
-// Inputs that once broke a parser: each must now give a result or a refusal.
+// Hostile inputs kept for every parser (nesting deep enough to overflow a
+// recursive parser, counts that overflow 32 bits, runs past the image): each
+// must give a result or a refusal with a code, never a crash.
 #include <filesystem>
 #include <string>
 

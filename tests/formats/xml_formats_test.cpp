@@ -136,7 +136,7 @@ TEST(SceneFile, MalformedFilesAreRefused) {
         {"material with ..", model("<Mesh material=\"a\\..\\..\\m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"),
          FormatError::UnsafeReference},
         {"empty geometry name", scene("<Model geometry=\"\"/>"), FormatError::UnsafeReference},
-        {"nested too deeply", std::string("<Scene>") + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "<Group>"; return s; }(),
+        {"nested too deeply", std::string("<Scene>") + [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>"; return s; }(),
          FormatError::MalformedXml},
         {"NUL inside", std::string("<Scene>\0<Light/></Scene>", 24), FormatError::MalformedXml},
     };
