@@ -1,0 +1,99 @@
+"""QuillonDemo.exe with the recording engine, driven by keys and the mouse."""
+
+import math
+import re
+import tempfile
+import time
+import unittest
+
+import trace
+from demo_system import (CAPTION, camera, frames, is_walking, read_trace, start, text_of,
+                         wait_frames, wait_until)
+
+F = trace.f32
+
+
+class DemoInputTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="native-system-")
+        self.addCleanup(self.tmp.cleanup)
+        self.p, self.folder = start(self.tmp.name)
+        self.p.start()
+        self.addCleanup(self.p.stop)
+        self.p.wait_window(CAPTION)
+        wait_frames(self.folder, 3)
+
+    def tearDown(self):
+        if self.p.running():
+            self.p.key("Escape")
+            self.assertEqual(self.p.wait_exit(15), 0)
+
+    def frames_until(self, condition, what):
+        calls = wait_until(self.folder, lambda c: any(condition(f) for f in frames(c)[-5:]),
+                           what=what)
+        return frames(calls)
+
+    def test_space_stops_the_crowd_and_a_second_space_resumes_it(self):
+        self.p.key("space")
+        self.frames_until(lambda f: not is_walking(f), "a frozen frame")
+        count = len(frames(read_trace(self.folder)))
+        shot = wait_frames(self.folder, 5)
+        self.assertFalse(any(is_walking(f) for f in shot[count:]), "frozen frames only")
+        self.p.key("space")
+        self.frames_until(is_walking, "a walking frame")
+
+    def test_f9_shows_the_frame_rate_and_hides_it_again(self):
+        before = frames(read_trace(self.folder))
+        self.assertTrue(all(text_of(f) is None for f in before))
+        self.p.key("F9")
+        shot = self.frames_until(lambda f: text_of(f) is not None, "the frame-rate text")
+        texts = [text_of(f) for f in shot if text_of(f) is not None]
+        for text in texts:
+            self.assertRegex(text, r"^FPS: \d+(\.\d+)?$")
+            self.assertLessEqual(len(re.sub(r"\D", "", text).lstrip("0")), 6, text)
+        # The first three frames run at the starting rate of 30 before any
+        # measurement; a text that made it into them shows exactly that.
+        for f in shot[:3]:
+            if text_of(f) is not None:
+                self.assertEqual(text_of(f), "FPS: 30")
+        self.p.key("F9")
+        self.frames_until(lambda f: text_of(f) is None, "a frame without text")
+
+    def test_w_moves_the_camera_towards_minus_z(self):
+        start_pose = camera(frames(read_trace(self.folder))[-1])
+        self.assertEqual(start_pose, (0.0, 2.0, 0.0, 0.0, 0.0))
+        self.p.key_down("w")
+        wait_frames(self.folder, 5)
+        self.p.key_up("w")
+        shot = wait_frames(self.folder, 3)
+        x, y, z, pitch, yaw = camera(shot[-1])
+        self.assertLess(z, -0.1)
+        self.assertEqual((x, y, pitch, yaw), (0.0, 2.0, 0.0, 0.0))
+        # Released: it stands still.
+        self.assertEqual(camera(wait_frames(self.folder, 3)[-1])[2], z)
+
+    def test_a_mouse_move_turns_the_camera(self):
+        self.p.mouse_move_relative(10, 0)
+        shot = self.frames_until(lambda f: camera(f)[4] != 0.0, "a turn")
+        self.assertEqual([camera(f)[4] for f in shot if camera(f)[4] != 0.0][0], F(-3.0),
+                         "10 pixels right turn the yaw by -3 degrees")
+        self.p.mouse_move_relative(0, 5)  # down: the pitch goes down
+        shot = self.frames_until(lambda f: camera(f)[3] != 0.0, "a pitch")
+        self.assertAlmostEqual([camera(f)[3] for f in shot if camera(f)[3] != 0.0][0], -1.5, places=5)
+
+    def test_f1_switches_to_the_display_size_and_back(self):
+        self.p.key("F1")
+        calls = wait_until(self.folder, lambda c: any(x.line == "resize(0, 0, 1024, 768)" for x in c),
+                           what="the full-screen viewport")
+        aspect = [c for c in calls if c.name == "setCameraParam"][-1]
+        self.assertEqual(aspect.args, (2, 1, F(1024 / 768)))
+        seen = len(calls)
+        self.p.key("F1")
+        calls = wait_until(self.folder, lambda c: any(x.name == "resize" for x in c[seen:]),
+                           what="the windowed viewport")
+        w, h = [c for c in calls[seen:] if c.name == "resize"][-1].args[2:]
+        self.assertLess(w, 800, "800 by 600 is the outer size now")
+        self.assertLess(h, 600)
+        self.assertGreater(w, 700)
+        self.assertGreater(h, 500)
+        wait_frames(self.folder, 3)
