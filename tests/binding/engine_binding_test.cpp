@@ -184,6 +184,8 @@ const RoutineCase routineCases[] = {
      {Str, f0, floatBits(0.95f), floatBits(0.03f), 0, 2}, {"FPS: 30"}},
 };
 
+void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.function; }
+
 class CallRoutine : public EngineBinding, public testing::WithParamInterface<RoutineCase> {};
 
 TEST_P(CallRoutine, HandsTheLibraryTheseWordsAndStringCopies) {

@@ -35,6 +35,8 @@ struct MatrixCase {
     std::string bindName() const { return std::string(cConvention ? 1 : 0, '+').append(exportName()); }
 };
 
+void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.bindName(); }
+
 std::vector<MatrixCase> matrixCases() {
     std::vector<MatrixCase> cases;
     for (int words : {0, 1, 5, 10, 18}) {
@@ -175,6 +177,8 @@ const ArgumentCase argumentCases[] = {
     {"Int16 passes the whole word", TypeCode::Int16, -40000, 0xFFFF63C0u},
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.what; }
+
 class ArgumentConversion : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentConversion, ReachesTheCalleeAsThisWord) {
@@ -243,6 +247,8 @@ const ResultCase resultCases[] = {
     {"UInt32 all ones", TypeCode::UInt32, 0xFFFFFFFFu, 4294967295.0},
     {"UInt32 top bit", TypeCode::UInt32, 0x80000000u, 2147483648.0},
 };
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.what; }
 
 class ResultConversion : public testing::TestWithParam<ResultCase> {};
 
