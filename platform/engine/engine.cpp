@@ -233,6 +233,9 @@ bool Engine::loadResource(KvResource res, const char *data, uint32_t size) {
 
 const void *Engine::getResourceData(KvResource res, int element) const {
     const Resource *r = running_ ? resources_.get(res) : nullptr;
+    // The name is what loading needs to find the file, so it is there before loading.
+    if (r && element == KvResourceData_Name)
+        return r->name.c_str();
     if (!r || r->state != LoadState::Loaded)
         return nullptr;
     switch (element) {

@@ -34,7 +34,6 @@ KV_API void KV_CALL showOverlay(float x1, float y1, float u1, float v1, float x2
 }
 
 KV_API int KV_CALL getResourceType(KvResource res) { return engine().getResourceType(res); }
-KV_API const char *KV_CALL getResourceName(KvResource res) { return engine().getResourceName(res); }
 KV_API KvResource KV_CALL addResource(int type, const char *name, uint32_t flags) {
     return engine().addResource(type, name, flags);
 }

@@ -52,8 +52,10 @@ typedef enum KvResourceData {
     KvResourceData_TextureWidth = 1,   /* Texture: pointer to uint32 width */
     KvResourceData_TextureHeight = 2,  /* Texture: pointer to uint32 height */
     KvResourceData_ShaderContexts = 3, /* Shader: comma-separated context names */
-    KvResourceData_FileBytes = 4       /* any loaded resource: pointer to the bytes it was
+    KvResourceData_FileBytes = 4,      /* any loaded resource: pointer to the bytes it was
                                           loaded from (not kept for textures) */
+    KvResourceData_Name = 5            /* any resource, loaded or not: the zero-terminated
+                                          name it was added under */
 } KvResourceData;
 
 /* Engine options (getOption, setOption). */

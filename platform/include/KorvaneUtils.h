@@ -52,9 +52,8 @@ KVU_API void KV_CALL showText(const char *text, float x, float y, float size,
  * loading adds (a material's shader and textures) are loaded by the same call.
  * A file that is missing, over 64 MiB or does not parse leaves that resource
  * unloaded and the rest go on; so does a folder or name that is absolute or
- * has a ".." component. The name comes from Korvane.dll's export
- * `const char *getResourceName(KvResource)`, looked up at run time; without it
- * nothing loads. True when every resource tried loaded; false for a null
+ * has a ".." component. The name comes from getResourceData with
+ * KvResourceData_Name. True when every resource tried loaded; false for a null
  * contentDir. */
 KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir);
 

@@ -12,17 +12,8 @@
 
 namespace {
 
-// The engine's resource names come from an export beyond the public header;
-// looked up at run time so this library still loads against an engine
-// without it (loading from disk then loads nothing).
-using GetResourceNameFn = const char *(KV_CALL *)(KvResource);
-
-GetResourceNameFn engineGetResourceName() {
-    HMODULE engine = GetModuleHandleA("Korvane.dll");
-    if (!engine)
-        return nullptr;
-    return reinterpret_cast<GetResourceNameFn>(
-        reinterpret_cast<void *>(GetProcAddress(engine, "getResourceName")));
+const char *KV_CALL engineResourceName(KvResource res) {
+    return static_cast<const char *>(getResourceData(res, KvResourceData_Name));
 }
 
 }  // namespace
@@ -50,9 +41,7 @@ KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir) {
     if (!contentDir)
         return false;
     kvu::EngineResourceApi api{&queryUnloadedResource, &getResourceType, &getResourcePath,
-                               engineGetResourceName(), &loadResource};
-    if (!api.getResourceName)
-        return false;
+                               &engineResourceName, &loadResource};
     kvu::LoadSummary summary = kvu::loadUnloadedResources(api, contentDir);
     return summary.loaded == summary.tried;
 }

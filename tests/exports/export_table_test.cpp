@@ -42,10 +42,6 @@ const std::vector<std::string> utilsNames = {
     "loadResourcesFromDisk", "initOpenGL", "releaseOpenGL", "swapBuffers", "showText", "freeMem",
     "createTGAImage"};
 
-// The real engine also exports the name lookup that KorvaneUtils.dll finds at
-// run time to build each resource's file path; no program binds it.
-const std::set<std::string> realEngineExtras = {"getResourceName"};
-
 std::string joined(const std::set<std::string> &names) {
     std::string out;
     for (const auto &n : names) out += (out.empty() ? "" : ", ") + n;
@@ -78,8 +74,6 @@ TEST_P(ExportTable, HoldsExactlyTheBoundNamesUndecorated) {
                         std::inserter(missing, missing.end()));
     std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(),
                         std::inserter(unexpected, unexpected.end()));
-    if (engine && std::string(dll.label).rfind("real", 0) == 0)
-        for (const auto &extra : realEngineExtras) unexpected.erase(extra);
     EXPECT_TRUE(missing.empty() && unexpected.empty())
         << dll.path << "\n  missing: " << joined(missing) << "\n  unexpected: " << joined(unexpected);
 }
