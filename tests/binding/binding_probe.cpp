@@ -9,6 +9,7 @@
 //   wrong-kind      callProcedure on init, a function
 //   wrong-count     init with one argument too many
 //   mismatch        a stdcall function of TypedCallee.dll bound with "+"
+//   unknown-type    an argument whose type code is none of the five
 #include <windows.h>
 
 #include <cstdio>
@@ -35,11 +36,14 @@ void note(const std::string& line) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const std::string mode = commandLine;
     note("start " + mode);
-    if (mode == "mismatch") {
+    if (mode == "mismatch" || mode == "unknown-type") {
+        using enum TypeCode;
         const uint32_t callee = openLibrary("TypedCallee.dll");
-        const RoutineNumber r = bindFunction(callee, "+words5_std", {TypeCode::UInt32, TypeCode::UInt32,
-                                             TypeCode::UInt32, TypeCode::UInt32, TypeCode::UInt32},
-                                             TypeCode::UInt32);
+        const RoutineNumber r =
+            mode == "mismatch"
+                ? bindFunction(callee, "+words5_std", {UInt32, UInt32, UInt32, UInt32, UInt32}, UInt32)
+                : bindFunction(callee, "+words5_c", {UInt32, UInt32, static_cast<TypeCode>(0x01000008),
+                                                     UInt32, UInt32}, UInt32);
         note("calling");
         callFunction(r, {1, 2, 3, 4, 5});
         note("returned");

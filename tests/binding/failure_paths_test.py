@@ -233,6 +233,10 @@ class FailurePaths(unittest.TestCase):
     def test_wrong_argument_count(self):
         self.expect_fatal_error(self.full_folder(), "wrong-count", "+init", "1 argument", "2")
 
+    def test_unknown_argument_type_code(self):
+        self.expect_fatal_error(self.full_folder(), "unknown-type", "argument 3", "+words5_c",
+                                "0x01000008")
+
     def test_convention_mismatch(self):
         self.expect_fatal_error(self.full_folder(), "mismatch", "+words5_std",
                                 "calling convention")
