@@ -8,7 +8,9 @@
         p.key("Escape")
         assert p.wait_exit(10) == 0
 
-Each program gets a display of its own (Xvfb, key auto-repeat off) and a Wine
+Each program gets a display of its own (Xvfb, key auto-repeat off, and no
+server reset when the last client leaves: a reset races with Wine connecting
+while xdotool comes and goes) and a Wine
 prefix of its own. A private prefix is needed because Wine keeps the active
 window per wineserver, not per display: with one shared prefix, two programs on
 two displays in parallel fight over activation, and the second window gets no
@@ -123,7 +125,11 @@ def program_folder(folder, exe, engine="recording", utils="recording", content=T
 # ----------------------------------------------------------------- processes
 
 def processes_of(prefix=None, display=None):
-    """Ids of this user's processes whose environment names the prefix or display."""
+    """Ids of this user's processes whose environment names the prefix or display.
+
+    A display number is reused once its server is gone, so a match by display
+    alone may be a stale process of someone else.
+    """
     wanted = []
     if prefix:
         wanted.append(b"WINEPREFIX=" + os.fsencode(str(prefix)))
@@ -213,7 +219,10 @@ def _make_private_prefix(template, parent):
             elif rel == "." and name == "wineserver":
                 continue  # the template's own server lock
             elif os.path.getsize(src) >= _LINK_SIZE and rel != ".":
-                os.link(src, dst)
+                try:
+                    os.link(src, dst)
+                except OSError:  # another file system: copy instead
+                    shutil.copy2(src, dst)
             else:
                 shutil.copy2(src, dst)
     with open(prefix / "user.reg", "a") as f:
@@ -273,7 +282,7 @@ class _Session:
         w, h = self.screen
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (w, h),
-             "-nolisten", "tcp", "-r"],
+             "-nolisten", "tcp", "-r", "-noreset"],
             pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(write_fd)
@@ -327,9 +336,25 @@ class _Session:
                 pass
         for pid in self._kill_pids:
             _kill(pid)
+        # What the wineserver ended may still be on its way out; anything of
+        # this private prefix that is left is ended by its id. (Not by
+        # display: an unrelated process may carry a stale DISPLAY of that number.)
+        if self.prefix is not None:
+            deadline = time.monotonic() + 5
+            while True:
+                left = processes_of(self.prefix)
+                if not left or time.monotonic() > deadline:
+                    break
+                for pid in left:
+                    _kill(pid)
+                time.sleep(0.05)
         if self._xvfb is not None:
-            self._xvfb.kill()
-            self._xvfb.wait()
+            self._xvfb.terminate()  # lets it remove its lock and socket
+            try:
+                self._xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                self._xvfb.kill()
+                self._xvfb.wait()
         if self._watchdog is not None:
             try:
                 os.killpg(self._watchdog, signal.SIGKILL)

@@ -27,6 +27,17 @@ def wait_for_event(folder, line, timeout=10):
         time.sleep(0.05)
 
 
+def describe(pids):
+    out = []
+    for pid in pids:
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                out.append("%d %s" % (pid, f.read().replace(b"\0", b" ").decode(errors="replace")))
+        except OSError:
+            out.append("%d (gone)" % pid)
+    return out
+
+
 class HarnessTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="harness-test-")
@@ -37,8 +48,12 @@ class HarnessTest(unittest.TestCase):
                                       harness.tests_bin_path(PROBE))
 
     def assertNothingLeft(self, session):
-        self.assertEqual(harness.processes_of(session.prefix, session.display), [])
+        # Every Wine process of the session carries its private prefix. (A
+        # display number is reused, and with it stale DISPLAY values of others.)
+        self.assertEqual(describe(harness.processes_of(session.prefix)), [])
         self.assertFalse(harness.alive(session._xvfb.pid), "Xvfb still running")
+        for pid in session._kill_pids:
+            self.assertFalse(harness.alive(pid), "process %d still running" % pid)
         self.assertFalse(session.prefix.exists(), "private prefix left behind")
 
     def test_keys_mouse_pixels_and_exit_status(self):
@@ -125,9 +140,9 @@ class HarnessTest(unittest.TestCase):
                 prefix, display, xvfb = proc.stdout.readline().split()
             finally:
                 proc.kill()  # as ctest does at a timeout: no chance to clean up
-        self.assertTrue(harness.processes_of(prefix, display), "nothing was running")
+        self.assertTrue(harness.processes_of(prefix), "nothing was running")
         deadline = time.monotonic() + 15
-        while harness.processes_of(prefix, display) or os.path.exists(prefix):
+        while harness.processes_of(prefix) or os.path.exists(prefix):
             self.assertLess(time.monotonic(), deadline, "left behind after the kill")
             time.sleep(0.2)
         self.assertFalse(harness.alive(int(xvfb)))
@@ -140,7 +155,7 @@ class HarnessTest(unittest.TestCase):
             self.assertIn("No library here\nPress any key.", screen)
             t.send_keys("x")
             self.assertEqual(t.wait_exit(10), 5)
-        self.assertEqual(harness.processes_of(t.prefix, t.display), [])
+        self.assertNothingLeft(t)
 
 
 class ImageTest(unittest.TestCase):
