@@ -39,15 +39,15 @@ rm -f "$displayfile"
 
 (cd "$bin" && exec wine "$program") </dev/null >/dev/null 2>&1 &
 demo_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillon - Korvane Sample$' | head -n 1)
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^Quillon - Korvane Sample$" 2>/dev/null | head -n 1)
 xdotool mousemove --window "$wid" 160 120 2>/dev/null || true
 
 sleep 2
 import -window root "$shots/demo-1.png"
-xdotool key --window "$wid" F9
+xdotool key --window "$wid" F9 2>/dev/null
 sleep 2
 import -window root "$shots/demo-2-fps.png"
-xdotool key --window "$wid" Escape
+xdotool key --window "$wid" Escape 2>/dev/null
 for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
 echo "$shots/demo-1.png"
 echo "$shots/demo-2-fps.png"
