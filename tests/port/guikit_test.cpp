@@ -195,6 +195,9 @@ TEST_F(GuiKit, FullScreenCoversTheScreenAndRestoreBringsBackTheWindow) {
 }
 
 TEST_F(GuiKit, CursorPositionRoundTrips) {
+    // As in the port, a window of the process is on screen when the cursor moves.
+    window = guikit::createWindow("kit cursor", guikit::NoWindow, 0, 0, 400, 300, 0);
+    guikit::showWindow(window, guikit::ShowNormal);
     guikit::setCursorPos(160, 120);
     const guikit::Point p = guikit::getCursorPos();
     EXPECT_EQ(p.x, 160);
