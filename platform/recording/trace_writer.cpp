@@ -45,11 +45,7 @@ std::string readVariable(const char *name, bool &set) {
     }
 }
 
-void appendToTrace(const std::string &line) {
-    bool set = false;
-    std::string value = readVariable("KORVANE_TRACE", set);
-    if (set && value.empty()) return;
-
+void appendToTrace(const std::string &line, bool set, const std::string &value) {
     TraceFile &file = traceFile();
     std::lock_guard<std::mutex> guard(file.lock);
     const char *path = set ? value.c_str() : "korvane-trace.txt";
@@ -105,7 +101,11 @@ bool switchOn(const char *variable) {
     return set && !value.empty() && value != "0";
 }
 
-TraceLine::TraceLine(const char *name) : text_(name) {
+TraceLine::TraceLine(const char *name) {
+    target_ = readVariable("KORVANE_TRACE", targetSet_);
+    enabled_ = !targetSet_ || !target_.empty();
+    if (!enabled_) return;  // nothing to format
+    text_ = name;
     text_ += '(';
 }
 
@@ -115,18 +115,21 @@ void TraceLine::separate() {
 }
 
 TraceLine &TraceLine::i(int32_t value) {
+    if (!enabled_) return *this;
     separate();
     text_ += std::to_string(value);
     return *this;
 }
 
 TraceLine &TraceLine::u(uint32_t value) {
+    if (!enabled_) return *this;
     separate();
     text_ += std::to_string(value);
     return *this;
 }
 
 TraceLine &TraceLine::f(float value) {
+    if (!enabled_) return *this;
     separate();
     text_ += formatFloat(value);
     return *this;
@@ -134,6 +137,7 @@ TraceLine &TraceLine::f(float value) {
 
 TraceLine &TraceLine::b(bool value) {
     // A caller that passes something other than 0 or 1 in the byte shows up as such.
+    if (!enabled_) return *this;
     unsigned char byte;
     std::memcpy(&byte, &value, 1);
     separate();
@@ -142,20 +146,23 @@ TraceLine &TraceLine::b(bool value) {
 }
 
 TraceLine &TraceLine::s(const char *value) {
+    if (!enabled_) return *this;
     separate();
     text_ += quoteString(value);
     return *this;
 }
 
 TraceLine &TraceLine::p(const void *value) {
+    if (!enabled_) return *this;
     separate();
     text_ += value ? "ptr" : "null";
     return *this;
 }
 
 void TraceLine::finish() {
+    if (!enabled_) return;
     text_ += '\n';
-    appendToTrace(text_);
+    appendToTrace(text_, targetSet_, target_);
 }
 
 void TraceLine::done() {
@@ -188,12 +195,14 @@ float TraceLine::ret(float value) {
 }
 
 const char *TraceLine::ret(const char *value) {
+    if (!enabled_) return value;
     text_ += ") = " + quoteString(value);
     finish();
     return value;
 }
 
 const void *TraceLine::ret(const void *value) {
+    if (!enabled_) return value;
     text_ += value ? ") = ptr" : ") = null";
     finish();
     return value;

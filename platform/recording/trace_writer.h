@@ -38,6 +38,9 @@ private:
     void finish();
 
     std::string text_;
+    std::string target_;  // KORVANE_TRACE as read when the call began
+    bool targetSet_ = false;
+    bool enabled_ = false;
     bool firstArg_ = true;
 };
 

@@ -16,7 +16,7 @@ window per wineserver, not per display: with one shared prefix, two programs on
 two displays in parallel fight over activation, and the second window gets no
 key input until it is clicked, which takes it from the first (measured with
 Wine 8.0). A private prefix is the tree's prefix with the large files under
-drive_c/windows hard-linked and the rest copied: about 50 ms, and the first
+drive_c/windows hard-linked and the rest copied: 70 to 100 ms, and the first
 window then shows about 1 s after start.
 
 Everything a test starts is ended by process id when the `with` block ends:
