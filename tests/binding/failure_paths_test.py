@@ -174,14 +174,24 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(run.events(), ["attach Korvane", "detach Korvane"])
 
     def test_missing_library_without_any_console_ends_at_once(self):
+        # No terminal and no display: the console that the first text creates
+        # has no input. Without a display Wine also rewrites its prefix's
+        # display settings, which would spoil every later window of a shared
+        # prefix, so this run gets a prefix and wineserver of its own.
         run = self.folder()
         env = {k: v for k, v in run.env.items() if k != "DISPLAY"}
-        start = time.time()
-        done = subprocess.run([ARGS.wine_run, "binding_probe.exe", "engine"], cwd=run.dir,
-                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=60)
-        self.assertEqual(done.returncode, 1)
-        self.assertLess(time.time() - start, 30)
+        env.update(WINEPREFIX=run.path("prefix"), WINEARCH="win32", WINEDEBUG="-all")
+        quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+        try:
+            subprocess.run(["wineboot", "-i"], timeout=180, **quiet)
+            start = time.time()
+            done = subprocess.run(["wine", "binding_probe.exe", "engine"], cwd=run.dir,
+                                  timeout=60, **quiet)
+            self.assertEqual(done.returncode, 1)
+            self.assertLess(time.time() - start, 30)
+        finally:
+            subprocess.run(["wineserver", "-k"], timeout=60, **quiet)
 
     # ---- Names the libraries lack ----
 
