@@ -12,10 +12,12 @@ function(quillon_use_googletest)
   endif()
 endfunction()
 
-# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [DIR <runtime dir>])
+# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [DIR <runtime dir>] [LOCK <resource>])
 # A GoogleTest executable whose tests ctest runs one by one under Wine.
+# LOCK: ctest runs no two tests that hold the same resource at once, e.g.
+# "desktop" for tests whose windows take activation on the tree's one wineserver.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(T "" "DIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;LOCK" "SOURCES;LIBS" ${ARGN})
   quillon_use_googletest()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE gtest gtest_main ${T_LIBS})
@@ -25,6 +27,10 @@ function(quillon_add_gtest name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   endif()
   include(GoogleTest)
+  set(test_properties TIMEOUT 120)
+  if(T_LOCK)
+    list(APPEND test_properties RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES ${test_properties})
 endfunction()
