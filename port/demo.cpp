@@ -39,6 +39,8 @@ double readPerfTimer() {
 
 void runDemo() {
     win32::bindWin32Routines();
+    // Plain start values; that the two pi constants come after all four bindings
+    // rather than between them changes nothing.
     initPortGlobals();
 
     mainWindow = guikit::createWindow(windowCaption, guikit::NoWindow, 0, 0, 800, 600, 0);
