@@ -545,6 +545,7 @@ class WinProgram(_Session):
         self.folder = pathlib.Path(folder)
         self.args = [str(a) for a in args]
         self.window = None
+        self._caption = None
         self._proc = None
         self._output_path = None
         self._output = None
@@ -607,6 +608,7 @@ class WinProgram(_Session):
                 found = []  # xdotool fails when nothing matches
             if found:
                 self.window = int(found[0])
+                self._caption = caption
                 return self.window
             if not self.running():
                 raise HarnessError("program ended with status %s before a window %r showed\n%s"
@@ -624,10 +626,23 @@ class WinProgram(_Session):
 
     def focus(self):
         """Gives the X input focus to the window found last: keys then reach it
-        wherever the pointer is."""
+        wherever the pointer is. A window that is gone (a program may make its
+        window anew, say for full screen) is looked up again by its caption."""
         if self.window is None:
             raise HarnessError("no window yet: call wait_window first")
-        self.xdotool("windowfocus", "--sync", self.window, timeout=5)
+        try:
+            self.xdotool("windowfocus", "--sync", self.window, timeout=5)
+            return
+        except HarnessError:
+            pass
+        try:
+            found = self.xdotool("search", "--onlyvisible", "--name",
+                                 "^%s$" % re.escape(self._caption)).split()
+            if found:
+                self.window = int(found[0])
+                self.xdotool("windowfocus", "--sync", self.window, timeout=5)
+        except HarnessError:
+            pass  # the key goes where the focus is; the test sees what arrived
 
     def key(self, name):
         """Presses and releases a key (X keysym name: Escape, space, F1, w, alt+F4)."""
