@@ -10,6 +10,7 @@ std::vector<BoundRoutine> routineTable;
 std::vector<uint32_t> openedLibraries;
 
 uint32_t openLibrary(const char* fileName) {
+    if (fileName == nullptr) return 0;
     HMODULE module = LoadLibraryA(fileName);
     if (module == nullptr) return 0;
     const auto handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
@@ -21,8 +22,9 @@ RoutineNumber bindFunction(uint32_t library, std::string_view name,
                            std::span<const TypeCode> argumentTypes, uint32_t resultType) {
     const bool cConvention = !name.empty() && name.front() == '+';
     const std::string exportedName(cConvention ? name.substr(1) : name);
-    // Module 0 would make GetProcAddress search the program itself.
-    if (library == 0) return NotBound;
+    // Module 0 would make GetProcAddress search the program itself, and a name
+    // with a zero byte in it would be looked up cut short.
+    if (library == 0 || exportedName.find('\0') != std::string::npos) return NotBound;
     FARPROC entry = GetProcAddress(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library)),
                                    exportedName.c_str());
     if (entry == nullptr) return NotBound;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binding_test_support.h"
@@ -326,6 +327,8 @@ TEST(BindFunction, AMissingNameGivesMinusOneAndAppendsNothing) {
     EXPECT_EQ(bindFunction(callee.library, "", {}, NoResult), NotBound);
     EXPECT_EQ(bindFunction(callee.library, "+", {}, NoResult), NotBound);
     EXPECT_EQ(bindFunction(0, "+words0_c", {}, NoResult), NotBound);
+    using namespace std::string_view_literals;
+    EXPECT_EQ(bindFunction(callee.library, "+words0_c\0tail"sv, {}, NoResult), NotBound);
     EXPECT_EQ(routineTable.size(), before);
     // Binding goes on: the next name found takes the next position.
     EXPECT_EQ(bindFunction(callee.library, "+words0_c", {}, NoResult), static_cast<RoutineNumber>(before));
@@ -343,6 +346,7 @@ TEST(BindFunction, AnExportNamedPlusInitDoesNotSatisfyPlusInit) {
 TEST(OpenLibrary, RecordsLoadedLibrariesInOrderAndReturnsZeroForAMissingOne) {
     const size_t before = openedLibraries.size();
     EXPECT_EQ(openLibrary("NoSuchLibrary.dll"), 0u);
+    EXPECT_EQ(openLibrary(nullptr), 0u);
     EXPECT_EQ(openedLibraries.size(), before);
     const uint32_t callee = openLibrary("TypedCallee.dll");
     const uint32_t plusInit = openLibrary("PlusInit.dll");
