@@ -66,20 +66,30 @@ UvRect cell(int col, int row) {
 kf::GeometryData buildGeometry() {
     const UvRect shirt = cell(0, 0), trousers = cell(1, 0), skin = cell(2, 0), shoes = cell(3, 0),
                  hair = cell(0, 1), face = cell(1, 1), belt = cell(2, 1);
+    // Caps that sit inside the neighbouring part (or on the ground) are left
+    // out: a hundred of these are drawn in every pass.
+    using Caps = MeshBuilder::Caps;
     MeshBuilder mb(true);
-    mb.taperedBox({0, 0.86f, 0}, 0.16f, {0.15f, 0.10f}, {0.155f, 0.10f}, belt, Hips);
-    mb.taperedBox({0, 1.02f, 0}, 0.44f, {0.15f, 0.10f}, {0.21f, 0.12f}, shirt, Spine);
-    mb.prism({0, 1.46f, 0}, 0.34f, 0.07f, 0.095f, 6, face, hair, Head);
+    mb.taperedBox({0, 0.86f, 0}, 0.16f, {0.15f, 0.10f}, {0.155f, 0.10f}, belt, Hips, Caps::BottomCap);
+    mb.taperedBox({0, 1.02f, 0}, 0.44f, {0.15f, 0.10f}, {0.21f, 0.12f}, shirt, Spine, Caps::TopCap);
+    mb.taperedBox({0, 1.44f, 0}, 0.13f, {0.04f, 0.04f}, {0.04f, 0.04f}, skin, Head, Caps::NoCaps);
+    mb.prism({0, 1.555f, 0}, 0.245f, 0.085f, 0.095f, 6, face, hair, Head, Caps::TopCap);
     for (int side = 0; side < 2; ++side) {
         const float sx = side == 0 ? 1.0f : -1.0f;
         const uint8_t upperArm = side == 0 ? UpperArmL : UpperArmR, lowerArm = side == 0 ? LowerArmL : LowerArmR;
         const uint8_t upperLeg = side == 0 ? UpperLegL : UpperLegR, lowerLeg = side == 0 ? LowerLegL : LowerLegR;
         const uint8_t foot = side == 0 ? FootL : FootR;
-        mb.taperedBox({sx * 0.25f, 1.15f, 0}, 0.31f, {0.045f, 0.045f}, {0.055f, 0.055f}, shirt, upperArm);
-        mb.taperedBox({sx * 0.25f, 0.88f, 0}, 0.27f, {0.035f, 0.035f}, {0.045f, 0.045f}, skin, lowerArm);
-        mb.taperedBox({sx * kLegSpread, 0.50f, 0}, 0.44f, {0.055f, 0.06f}, {0.075f, 0.08f}, trousers, upperLeg);
-        mb.taperedBox({sx * kLegSpread, 0.08f, 0}, 0.43f, {0.04f, 0.045f}, {0.055f, 0.06f}, trousers, lowerLeg);
-        mb.box({sx * kLegSpread - 0.05f, 0, -0.06f}, {sx * kLegSpread + 0.05f, 0.09f, 0.18f}, shoes, foot);
+        // Each limb part is closed at its far end; its near end reaches into
+        // the part above, deep enough to stay hidden while the joint bends.
+        mb.taperedBox({sx * 0.25f, 1.15f, 0}, 0.31f, {0.045f, 0.045f}, {0.055f, 0.055f}, shirt, upperArm,
+                      Caps::BothCaps);
+        mb.taperedBox({sx * 0.25f, 0.88f, 0}, 0.31f, {0.035f, 0.035f}, {0.042f, 0.042f}, skin, lowerArm,
+                      Caps::NoCaps);
+        mb.taperedBox({sx * kLegSpread, 0.50f, 0}, 0.44f, {0.055f, 0.06f}, {0.075f, 0.08f}, trousers, upperLeg,
+                      Caps::BottomCap);
+        mb.taperedBox({sx * kLegSpread, 0.08f, 0}, 0.48f, {0.04f, 0.045f}, {0.05f, 0.055f}, trousers, lowerLeg,
+                      Caps::NoCaps);
+        mb.taperedBox({sx * kLegSpread, 0, 0.06f}, 0.09f, {0.05f, 0.12f}, {0.05f, 0.12f}, shoes, foot, Caps::TopCap);
     }
     std::vector<std::array<float, 16>> inverseBind;
     for (int j = 0; j < JointCount; ++j) {

@@ -27,7 +27,8 @@ void MeshBuilder::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& 
     data_.indices.insert(data_.indices.end(), {ia, ib, ic, ia, ic, id});
 }
 
-void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t joint) {
+void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t joint,
+                             Caps caps) {
     // Corners: bottom ring then top ring, counter-clockwise seen from above.
     const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y}, {cb.x + hb.x, cb.y, cb.z + hb.y},
                             {cb.x + hb.x, cb.y, cb.z - hb.y}, {cb.x - hb.x, cb.y, cb.z - hb.y}};
@@ -38,8 +39,8 @@ void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, 
         const int j = (i + 1) % 4;
         quad(b[i], b[j], t[j], t[i], t00, t10, t11, t01, joint);
     }
-    quad(t[0], t[1], t[2], t[3], t00, t10, t11, t01, joint);
-    quad(b[3], b[2], b[1], b[0], t00, t10, t11, t01, joint);
+    if (caps & TopCap) quad(t[0], t[1], t[2], t[3], t00, t10, t11, t01, joint);
+    if (caps & BottomCap) quad(b[3], b[2], b[1], b[0], t00, t10, t11, t01, joint);
 }
 
 void MeshBuilder::box(const glm::vec3& lo, const glm::vec3& hi, const UvRect& uv, uint8_t joint, float uvScale) {
@@ -65,7 +66,7 @@ void MeshBuilder::box(const glm::vec3& lo, const glm::vec3& hi, const UvRect& uv
 }
 
 void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, const UvRect& sideUv,
-                        const UvRect& capUv, uint8_t joint) {
+                        const UvRect& capUv, uint8_t joint, Caps caps) {
     const float step = 6.2831853f / float(sides);
     auto ring = [&](int i, float r, float y) {
         const float a = step * float(i);
@@ -77,28 +78,28 @@ void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, co
         quad(ring(i, rb, cb.y), ring(i + 1, rb, cb.y), ring(i + 1, rt, cb.y + h), ring(i, rt, cb.y + h),
              {u0, sideUv.v1}, {u1, sideUv.v1}, {u1, sideUv.v0}, {u0, sideUv.v0}, joint);
     }
-    // Caps as fans around their centres.
+    // Caps as fans from their first rim vertex: sides - 2 triangles each.
     const glm::vec2 capCentre((capUv.u0 + capUv.u1) / 2, (capUv.v0 + capUv.v1) / 2);
     const glm::vec2 capHalf((capUv.u1 - capUv.u0) / 2, (capUv.v1 - capUv.v0) / 2);
     for (int cap = 0; cap < 2; ++cap) {
         const bool top = cap == 0;
+        if (!(caps & (top ? TopCap : BottomCap))) continue;
         const float y = top ? cb.y + h : cb.y;
         const float r = top ? rt : rb;
         const glm::vec3 n(0, top ? 1.0f : -1.0f, 0);
-        const uint32_t centre = vertex({cb.x, y, cb.z}, n, capCentre, joint);
         std::vector<uint32_t> rim;
         for (int i = 0; i < sides; ++i) {
             const float a = step * float(i);
             rim.push_back(vertex(ring(i, r, y), n,
                                  capCentre + glm::vec2(std::sin(a), -std::cos(a)) * capHalf, joint));
         }
-        for (int i = 0; i < sides; ++i) {
-            const uint32_t a = rim[size_t(i)], b = rim[size_t((i + 1) % sides)];
+        for (int i = 1; i + 1 < sides; ++i) {
+            const uint32_t a = rim[size_t(i)], b = rim[size_t(i + 1)];
             // Seen from above the ring runs clockwise (angle from +Z towards +X).
             if (top)
-                data_.indices.insert(data_.indices.end(), {centre, a, b});
+                data_.indices.insert(data_.indices.end(), {rim[0], a, b});
             else
-                data_.indices.insert(data_.indices.end(), {centre, b, a});
+                data_.indices.insert(data_.indices.end(), {rim[0], b, a});
         }
     }
 }

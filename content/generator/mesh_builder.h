@@ -25,17 +25,19 @@ public:
               const glm::vec2& ta, const glm::vec2& tb, const glm::vec2& tc, const glm::vec2& td,
               uint8_t joint = 0);
 
-    // A box from y0 to y1 around the centre (cx, cz), half extents at the bottom
-    // and at the top (a taper), z extents offset by zShift; every face maps to uv.
+    // A box standing on centreBottom, with half extents (x, z) at the bottom and
+    // at the top (a taper); every face maps to uv.
+    // Caps hidden inside a neighbouring part can be left out.
+    enum Caps { BothCaps = 3, TopCap = 1, BottomCap = 2, NoCaps = 0 };
     void taperedBox(glm::vec3 centreBottom, float height, glm::vec2 halfBottom, glm::vec2 halfTop,
-                    const UvRect& uv, uint8_t joint = 0);
+                    const UvRect& uv, uint8_t joint = 0, Caps caps = BothCaps);
     void box(const glm::vec3& minCorner, const glm::vec3& maxCorner, const UvRect& uv,
              uint8_t joint = 0, float uvScale = 0);
 
     // An n-sided prism standing on centreBottom, with caps; the sides wrap uv
     // once around.
     void prism(glm::vec3 centreBottom, float height, float radiusBottom, float radiusTop, int sides,
-               const UvRect& sideUv, const UvRect& capUv, uint8_t joint = 0);
+               const UvRect& sideUv, const UvRect& capUv, uint8_t joint = 0, Caps caps = BothCaps);
 
     uint32_t vertexCount() const { return static_cast<uint32_t>(data_.positions.size() / 3); }
     uint32_t indexCount() const { return static_cast<uint32_t>(data_.indices.size()); }
