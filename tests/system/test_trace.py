@@ -1,6 +1,8 @@
 """The Python trace reader against lines in the recording libraries' format."""
 
 import os
+import pathlib
+import subprocess
 import tempfile
 import unittest
 
@@ -72,6 +74,36 @@ class ReadFile(unittest.TestCase):
             calls = trace.read(path)
             self.assertEqual(trace.names(calls), ["init", "render", "swapBuffers", "render"])
             self.assertEqual(len(trace.named(calls, "render")), 2)
+
+
+class RecordingOutput(unittest.TestCase):
+    """The reader's signature table against what the recording libraries write."""
+
+    def test_every_export_parses_with_its_types(self):
+        exe = pathlib.Path(os.environ["QUILLON_RECORDING_DIR"]) / "trace_every_call.exe"
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "trace.txt")
+            env = dict(os.environ, KORVANE_TRACE="Z:" + path)
+            # Not a pipe: Wine's background processes would hold it open.
+            done = subprocess.run([os.environ["QUILLON_WINE_RUN"], str(exe)], cwd=d, env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=60)
+            self.assertEqual(done.returncode, 0)
+            calls = trace.read(path)
+        self.assertEqual(sorted(trace.names(calls)), sorted(trace.SIGNATURES))
+        by_name = {c.name: c for c in calls}
+        self.assertEqual(by_name["init"].args, ('pipe"line".xml',))
+        self.assertEqual(by_name["resize"].args, (0, -1, 800, 600))
+        self.assertEqual(by_name["getNodeChild"].args, (1, None, 4294967295, 1))
+        self.assertEqual(by_name["setNodeTransform"].args[1:4],
+                         (trace.f32(0.1), -2.0, trace.f32(3e-8)))
+        self.assertEqual(by_name["setCameraParam"].args[2], trace.f32(800 / 600))
+        self.assertEqual(by_name["getNodeTransform"].args[4:7], (None, None, None))
+        self.assertIs(by_name["getNodeTransform"].args[1], trace.PTR)
+        self.assertEqual(by_name["showText"].args[0], "FPS: 59.9401\x01")
+        self.assertEqual(by_name["getVersionString"].result, "Korvane recording")
+        self.assertEqual(by_name["addMeshNode"].result, 6)
+        self.assertIsNone(by_name["getResourceData"].result)
 
 
 if __name__ == "__main__":
