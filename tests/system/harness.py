@@ -240,8 +240,11 @@ def _end_all():
 
 
 atexit.register(_end_all)
-if signal.getsignal(signal.SIGTERM) in (signal.SIG_DFL, None):
-    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+try:
+    if signal.getsignal(signal.SIGTERM) in (signal.SIG_DFL, None):
+        signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+except ValueError:
+    pass  # imported outside the main thread: the watchdog still cleans up
 
 
 class _Session:
