@@ -313,6 +313,8 @@ TEST(PipelineFile, MalformedFilesAreRefused) {
         {"colour with three values", stage("<ClearTarget color=\"1 0 0\"/>"), FormatError::BadValue},
         {"colour with five values", stage("<ClearTarget color=\"1 0 0 1 1\"/>"), FormatError::BadValue},
         {"colour not numbers", stage("<ClearTarget color=\"red\"/>"), FormatError::BadValue},
+        {"too many stages", [] { std::string s = "<Pipeline>"; for (int i = 0; i < 100; ++i) s += "<Stage/>"; return s + "</Pipeline>"; }(),
+         FormatError::TooLarge},
         {"too many commands", stage([] { std::string s; for (int i = 0; i < 300; ++i) s += "<DoLights/>"; return s; }()),
          FormatError::TooLarge},
     };

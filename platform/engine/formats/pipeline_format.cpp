@@ -64,6 +64,7 @@ std::optional<PipelineDesc> parsePipeline(const uint8_t* data, size_t size, Form
     for (const XmlNode* s = root->first_node(); s; s = s->next_sibling()) {
         if (s->type() != rapidxml::node_element) continue;
         if (detail::nameOf(s) != "Stage") return fail(FormatError::UnknownElement);
+        if (pipeline.stages.size() >= kMaxPipelineStages) return fail(FormatError::TooLarge);
         PipelineStage stage;
         detail::readString(s, "name", stage.name);
         for (const XmlNode* c = s->first_node(); c; c = c->next_sibling()) {
