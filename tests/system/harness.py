@@ -306,7 +306,10 @@ class _Session:
         # timed-out test and then ends what the test left.
         script = (
             "( while kill -0 {py} 2>/dev/null; do sleep 0.5; done; "
-            "WINEPREFIX={pfx} wineserver -k; sleep 0.5; kill -9 {xvfb} $(cat {pids} 2>/dev/null); "
+            "WINEPREFIX={pfx} wineserver -k; sleep 0.5; "
+            # Only by id, and only while the id is still the process started.
+            "grep -q Xvfb /proc/{xvfb}/cmdline && kill -9 {xvfb}; "
+            "for p in $(cat {pids} 2>/dev/null); do grep -q tmux /proc/$p/cmdline && kill -9 $p; done; "
             "rm -rf {scratch} {extra} ) </dev/null >/dev/null 2>&1 &"
         ).format(py=os.getpid(), pfx=shlex.quote(str(self.prefix)), xvfb=self._xvfb.pid,
                  pids=shlex.quote(str(self._scratch / "pids")),
