@@ -24,15 +24,15 @@ cmake --build "$build/contentgen" -j "$jobs" >/dev/null
 seeds_of() {
   local c=$build/content/content
   case $1 in
-    scene) ls "$c"/models/*.scene.xml ;;
-    material) ls "$c"/materials/*.material.xml ;;
-    shader) ls "$c"/shaders/*.shader.xml ;;
-    pipeline) ls "$build/content/pipeline.xml" ;;
-    geometry) ls "$c"/models/*.geo ;;
-    animation) ls "$c"/models/*.anim ;;
-    tga) ls "$c"/textures/*.tga ;;
+    scene) find "$c/models" -name '*.scene.xml' ;;
+    material) find "$c/materials" -name '*.material.xml' ;;
+    shader) find "$c/shaders" -name '*.shader.xml' ;;
+    pipeline) echo "$build/content/pipeline.xml" ;;
+    geometry) find "$c/models" -name '*.geo' ;;
+    animation) find "$c/models" -name '*.anim' ;;
+    tga) find "$c/textures" -name '*.tga' ;;
   esac
-  if [ -d "tests/fuzz/seeds/$1" ]; then ls "tests/fuzz/seeds/$1"/*; fi
+  if [ -d "tests/fuzz/seeds/$1" ]; then find "tests/fuzz/seeds/$1" -type f; fi
 }
 
 status=0
