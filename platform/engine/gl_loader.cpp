@@ -52,6 +52,9 @@ bool load(Functions &out, const char **missing) {
 #undef KV_GL_LOAD_FBO
     }
     f.hasAnisotropy = hasExtension("GL_EXT_texture_filter_anisotropic");
+    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    f.softwareRasterizer = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                                        std::strstr(renderer, "Software") || std::strstr(renderer, "GDI Generic"));
     out = f;
     return true;
 }

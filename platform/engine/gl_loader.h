@@ -57,6 +57,9 @@ struct Functions {
 #undef KV_GL_MEMBER
     bool hasFramebuffers = false;
     bool hasAnisotropy = false;
+    // Anisotropic filtering costs a software rasteriser several times the
+    // frame; there the option is kept but not applied.
+    bool softwareRasterizer = false;
 };
 
 // The functions for the current context; false (naming the first missing one)

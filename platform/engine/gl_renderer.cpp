@@ -50,6 +50,7 @@ struct ShadowMap {
 // The matrices and light of one pass.
 struct PassInfo {
     glm::mat4 viewProjection{1.0f};
+    glm::mat4 lightViewProjection{1.0f};
     const LightItem *light = nullptr;
     const ShadowMap *shadow = nullptr;
     glm::mat4 shadowMatrix{1.0f};
@@ -87,7 +88,8 @@ private:
     void applyContext(const ShaderContextDesc &c);
     void restoreDefaults();
     void clearTarget(const formats::PipelineCommand &c);
-    void drawItems(const std::string &contextId, const PassInfo &pass, bool sky, bool cullCamera);
+    enum class PassKind { Sky, Camera, Shadow, Lit };
+    void drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind);
     void drawItem(const DrawItem &item, Program &p, const PassInfo &pass);
     void bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial);
     void doLights();
@@ -98,6 +100,7 @@ private:
     Frustum cameraFrustum_;
     int viewport_[4]{0, 0, 0, 0};
     GLuint whiteTexture_ = 0;
+    GLuint noShadowTexture_ = 0;  // a depth texture at the far plane, for lights without a map
     GLuint boundProgram_ = 0;
     bool polygonLines_ = false;
     std::unordered_map<KvResource, GpuGeometry> geometries_;
@@ -115,6 +118,14 @@ bool GlRenderer::start() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glGenTextures(1, &noShadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, noShadowTexture_);
+    const float farDepth[1] = {1.0f};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, farDepth);
     glBindTexture(GL_TEXTURE_2D, 0);
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
@@ -140,12 +151,15 @@ void GlRenderer::shutdown() {
         }
         if (whiteTexture_)
             glDeleteTextures(1, &whiteTexture_);
+        if (noShadowTexture_)
+            glDeleteTextures(1, &noShadowTexture_);
     }
     geometries_.clear();
     textures_.clear();
     programs_.clear();
     shadows_.clear();
     whiteTexture_ = 0;
+    noShadowTexture_ = 0;
 }
 
 void GlRenderer::resize(int x, int y, int width, int height) {
@@ -230,7 +244,7 @@ GLuint GlRenderer::texture(KvResource handle, const Resource *res, GLenum &targe
     GLint wrap = cube ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(gpu.target, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(gpu.target, GL_TEXTURE_WRAP_T, wrap);
-    if (g.hasAnisotropy)
+    if (g.hasAnisotropy && !g.softwareRasterizer)
         glTexParameterf(gpu.target, GL_TEXTURE_MAX_ANISOTROPY_EXT, frame_->options.maxAnisotropy);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (cube) {
@@ -373,11 +387,15 @@ ShadowMap *GlRenderer::shadowMap(KvNode light, int size) {
         g.glGenFramebuffersEXT(1, &s.framebuffer);
     s.size = size;
     glBindTexture(GL_TEXTURE_2D, s.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Linear filtering with the depth comparison gives 2x2 percentage-closer
+    // filtering in one lookup (shadow2D in the shaders).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -533,7 +551,7 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
             g.glUniform1f(loc, pass.shadow ? 1.0f / static_cast<float>(pass.shadow->size) : 0.0f);
         if ((loc = location(p, "shadowMap")) >= 0) {
             g.glActiveTexture(GL_TEXTURE0 + kShadowUnit);
-            glBindTexture(GL_TEXTURE_2D, pass.shadow ? pass.shadow->texture : whiteTexture_);
+            glBindTexture(GL_TEXTURE_2D, pass.shadow ? pass.shadow->texture : noShadowTexture_);
             g.glUniform1i(loc, kShadowUnit);
         }
     }
@@ -572,22 +590,39 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
                    reinterpret_cast<const void *>(uintptr_t(item.batchStart) * sizeof(uint32_t)));
 }
 
-void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, bool sky,
-                           bool cullCamera) {
+void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind) {
     Frustum lightFrustum;
-    if (pass.light && !cullCamera)
-        lightFrustum = frustumOf(pass.viewProjection);
+    if (pass.light)
+        lightFrustum = frustumOf(pass.lightViewProjection);
     const ShaderContextDesc *applied = nullptr;
     for (const DrawItem &item : frame_->items) {
-        if (cullCamera && !sky && !cameraFrustum_.intersectsSphere(item.center, item.radius))
-            continue;
-        if (pass.light) {
-            if (!cullCamera && !lightFrustum.intersectsSphere(item.center, item.radius))
+        switch (kind) {
+        case PassKind::Sky:
+            break;
+        case PassKind::Camera:
+            if (!cameraFrustum_.intersectsSphere(item.center, item.radius))
                 continue;
-            float reach = pass.light->radius + item.radius;
+            break;
+        case PassKind::Lit:
+        case PassKind::Shadow: {
             glm::vec3 d = item.center - pass.light->frame.position;
-            if (glm::dot(d, d) > reach * reach)
+            float reach = pass.light->radius + item.radius;
+            if (glm::dot(d, d) > reach * reach || !lightFrustum.intersectsSphere(item.center, item.radius))
                 continue;
+            if (kind == PassKind::Lit) {
+                if (!cameraFrustum_.intersectsSphere(item.center, item.radius))
+                    continue;
+            } else {
+                // A caster matters only if its shadow can fall in view: it
+                // reaches a few of its own sizes away from the light.
+                float length = glm::length(d);
+                glm::vec3 away = length > 1e-6f ? d / length : glm::vec3(0.0f);
+                float k = 2.0f * item.radius;
+                if (!cameraFrustum_.intersectsSphere(item.center + away * k, item.radius + k))
+                    continue;
+            }
+            break;
+        }
         }
         Program *p = program(*item.material, contextId);
         if (!p)
@@ -608,6 +643,7 @@ void GlRenderer::doLights() {
         PassInfo pass;
         pass.light = &light;
         pass.viewProjection = light.frame.projection * light.frame.view;
+        pass.lightViewProjection = pass.viewProjection;
         if (light.castsShadow && g.hasFramebuffers) {
             if (ShadowMap *shadow = shadowMap(light.node, frame_->options.shadowMapSize)) {
                 g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow->framebuffer);
@@ -616,7 +652,7 @@ void GlRenderer::doLights() {
                 glClear(GL_DEPTH_BUFFER_BIT);
                 // Depth only: colour writes off keep the pass cheap.
                 glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                drawItems(light.shadowContext, pass, false, false);
+                drawItems(light.shadowContext, pass, PassKind::Shadow);
                 restoreDefaults();
                 g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
                 glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
@@ -628,7 +664,7 @@ void GlRenderer::doLights() {
         lit.viewProjection = viewProjection;
         if (frame_->options.wireframe)
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        drawItems(light.lightingContext, lit, false, true);
+        drawItems(light.lightingContext, lit, PassKind::Lit);
         restoreDefaults();
     }
 }
@@ -696,7 +732,7 @@ void GlRenderer::render(const FrameData &frame) {
                 // Centred on the camera: the sky never comes nearer.
                 PassInfo pass;
                 pass.viewProjection = frame.projection * skyView;
-                drawItems(command.context, pass, true, true);
+                drawItems(command.context, pass, PassKind::Sky);
                 restoreDefaults();
                 break;
             }
@@ -705,7 +741,7 @@ void GlRenderer::render(const FrameData &frame) {
                 pass.viewProjection = frame.projection * frame.view;
                 if (frame.options.wireframe)
                     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-                drawItems(command.context, pass, false, true);
+                drawItems(command.context, pass, PassKind::Camera);
                 restoreDefaults();
                 break;
             }

@@ -7,16 +7,8 @@ uniform vec3 lightDirection;
 uniform vec3 lightColor;
 uniform float lightRadius;
 uniform float lightCosCutoff;
-uniform sampler2D shadowMap;
+uniform sampler2DShadow shadowMap;
 uniform vec4 shadowParams;
-uniform float shadowTexel;
-
-float lightDistance(float depth)
-{
-    float n = shadowParams.z;
-    float f = shadowParams.w;
-    return 2.0 * n * f / (f + n - (depth * 2.0 - 1.0) * (f - n));
-}
 
 float shadowTerm(vec4 shadowCoord, vec3 worldPos)
 {
@@ -25,13 +17,13 @@ float shadowTerm(vec4 shadowCoord, vec3 worldPos)
     vec2 uv = shadowCoord.xy / shadowCoord.w;
     if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0)
         return 1.0;
-    // Compare distances along the light's axis, so the bias is the same at any range.
-    float receiver = dot(worldPos - lightPosition, lightDirection) - shadowParams.y;
-    float lit = step(receiver, lightDistance(texture2D(shadowMap, uv + vec2(-shadowTexel, -shadowTexel)).r));
-    lit += step(receiver, lightDistance(texture2D(shadowMap, uv + vec2(shadowTexel, -shadowTexel)).r));
-    lit += step(receiver, lightDistance(texture2D(shadowMap, uv + vec2(-shadowTexel, shadowTexel)).r));
-    lit += step(receiver, lightDistance(texture2D(shadowMap, uv + vec2(shadowTexel, shadowTexel)).r));
-    return lit * 0.25;
+    // The bias applies along the light's axis in scene units, so it is the
+    // same at any range; the comparison itself is in the map's depth units.
+    float n = shadowParams.z;
+    float f = shadowParams.w;
+    float distance = max(dot(worldPos - lightPosition, lightDirection) - shadowParams.y, n);
+    float depth = ((f + n) / (f - n) - 2.0 * f * n / ((f - n) * distance)) * 0.5 + 0.5;
+    return shadow2D(shadowMap, vec3(uv, depth)).r;
 }
 
 vec3 spotLight(vec3 worldPos, vec3 normal, vec3 albedo, vec4 shadowCoord)
