@@ -29,12 +29,12 @@ _quillonGenericCall:
     addl    %eax, %ebx
     movl    %ebx, %esp
 
-    movl    %edi, %ecx
-1:  testl   %ecx, %ecx
+    movl    %edi, %ecx              # push words[count-1] down to words[0]
+    testl   %ecx, %ecx
     jz      2f
+1:  pushl   -4(%esi,%ecx,4)
     decl    %ecx
-    pushl   (%esi,%ecx,4)
-    jmp     1b
+    jnz     1b
 
 2:  call    *8(%ebp)
 
