@@ -351,6 +351,8 @@ KvNode Engine::addNodes(KvNode parent, KvResource sceneRes) {
             n->vertRStart = d.vertRStart, n->vertREnd = d.vertREnd;
         }
         n->jointIndex = d.jointIndex;
+        if (type == KvNodeType_Group)
+            n->minDist = d.minDist, n->maxDist = d.maxDist;
     }
     scene_.updateWorld();
     return made[0];

@@ -43,6 +43,11 @@ struct SceneParser {
         const std::string_view tag = detail::nameOf(el);
         if (parent < 0 || tag == "Group") {
             node.kind = SceneNodeKind::Group;
+            if (!detail::readFloat(el, "minDist", node.minDist, error) ||
+                !detail::readFloat(el, "maxDist", node.maxDist, error))
+                return false;
+            if (node.minDist < 0 || node.minDist >= node.maxDist)
+                return fail(FormatError::BadValue);
         } else if (tag == "Model") {
             node.kind = SceneNodeKind::Model;
             if (insideModel) return fail(FormatError::BadValue);
@@ -101,6 +106,10 @@ void writeNode(const SceneDesc& scene, size_t index, int indent, std::string& ou
         out += '"';
     };
     if (!n.name.empty()) attr("name", n.name);
+    if (n.kind == SceneNodeKind::Group) {
+        if (n.minDist != 0) attr("minDist", detail::formatFloat(n.minDist));
+        if (n.maxDist != kNoMaxDist) attr("maxDist", detail::formatFloat(n.maxDist));
+    }
     if (index != 0) {
         if (n.kind == SceneNodeKind::Model) attr("geometry", n.geometry);
         if (n.kind == SceneNodeKind::Mesh) {

@@ -10,6 +10,9 @@
 //   </Scene>
 //
 // Every node takes optional tx ty tz rx ry rz sx sy sz attributes (see Transform).
+// A Group may take minDist and maxDist: it and its subtree are drawn only while
+// the camera is at least minDist and less than maxDist away from it (levels of
+// detail: groups whose ranges meet at one distance).
 // The <Scene> element itself becomes a Group node, nodes[0]. A Mesh draws indices
 // [batchStart, batchStart + batchCount) of its model's geometry, all of which lie
 // in the vertex range [vertRStart, vertREnd] (inclusive). Mesh and Joint nodes
@@ -30,6 +33,8 @@ struct GeometryData;
 
 enum class SceneNodeKind { Group, Model, Mesh, Joint };
 
+inline constexpr float kNoMaxDist = 1e30f;
+
 struct SceneNodeDesc {
     SceneNodeKind kind = SceneNodeKind::Group;
     std::string name;
@@ -39,6 +44,7 @@ struct SceneNodeDesc {
     std::string material;  // Mesh: material resource name
     uint32_t batchStart = 0, batchCount = 0, vertRStart = 0, vertREnd = 0;  // Mesh
     uint32_t jointIndex = 0;  // Joint
+    float minDist = 0, maxDist = kNoMaxDist;  // Group
 };
 
 struct SceneDesc {

@@ -1,0 +1,171 @@
+// What render hands the renderer: overlays, options, lights, draw lists.
+#include "engine_test_support.h"
+
+#include <cmath>
+
+namespace kvtest {
+namespace {
+
+using FrameTest = EngineTest;
+
+void overlay(kv::Engine &engine, float x, uint32_t layer, KvResource material) {
+    const float corners[16] = {x, 0, 0, 0, x + 0.1f, 0, 1, 0, x + 0.1f, 0.1f, 1, 1, x, 0.1f, 0, 1};
+    engine.showOverlay(corners, layer, material);
+}
+
+TEST_F(FrameTest, OverlaysAreDrawnByLayerInRequestOrderAndOnlyOnce) {
+    overlay(engine, 0.5f, 7, 11);
+    overlay(engine, 0.1f, 0, 12);
+    overlay(engine, 0.6f, 7, 13);
+    overlay(engine, 0.2f, 0, 14);
+    engine.render();
+    ASSERT_EQ(recorder().frames.size(), 1u);
+    const auto &drawn = recorder().frames[0].overlays;
+    ASSERT_EQ(drawn.size(), 4u);
+    const KvResource order[4] = {12, 14, 11, 13};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(drawn[i].material, order[i]) << i;
+    EXPECT_FLOAT_EQ(drawn[2].corners[0], 0.5f);
+    EXPECT_TRUE(engine.pendingOverlays().empty());
+    engine.render();
+    EXPECT_TRUE(recorder().frames[1].overlays.empty());
+}
+
+TEST_F(FrameTest, OverlaysWithNonFiniteCornersAreDropped) {
+    const float corners[16] = {NAN, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1};
+    engine.showOverlay(corners, 0, 1);
+    EXPECT_TRUE(engine.pendingOverlays().empty());
+}
+
+TEST_F(FrameTest, ShadowMapSizeComesFromTheOption) {
+    engine.render();
+    EXPECT_EQ(recorder().frames.back().options.shadowMapSize, 1024);
+    ASSERT_TRUE(engine.setOption(KvOption_ShadowMapSize, 2048));
+    engine.render();
+    EXPECT_EQ(recorder().frames.back().options.shadowMapSize, 2048);
+    for (float bad : {100.0f, 3000.0f, 8192.0f, 2048.5f, -1.0f, NAN})
+        EXPECT_FALSE(engine.setOption(KvOption_ShadowMapSize, bad)) << bad;
+    EXPECT_EQ(engine.getOption(KvOption_ShadowMapSize), 2048);
+}
+
+TEST_F(FrameTest, OptionsHaveDefaultsAndUnknownIdsAreRefused) {
+    struct Case {
+        int id;
+        float initial, set;
+        bool ok;
+    };
+    // The demo's four settings, and the edges of the others.
+    const Case cases[] = {
+        {KvOption_LoadTextures, 1, 1, true},  {KvOption_TexCompression, 0, 0, true},
+        {KvOption_MaxAnisotropy, 1, 8, true}, {KvOption_MaxAnisotropy, 8, 17, false},
+        {KvOption_FastAnimation, 0, 2, false}, {KvOption_WireframeMode, 0, 1, true},
+        {KvOption_DebugViewMode, 0, 1, true}, {0, 0, 1, false},
+        {42, 0, 1, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(engine.getOption(c.id), c.initial) << c.id;
+        EXPECT_EQ(engine.setOption(c.id, c.set), c.ok) << c.id;
+    }
+}
+
+TEST_F(FrameTest, ResizeSetsTheViewport) {
+    engine.resize(0, 0, 800, 600);
+    engine.render();
+    const int *vp = recorder().frames.back().viewport;
+    EXPECT_EQ(vp[2], 800);
+    EXPECT_EQ(vp[3], 600);
+}
+
+TEST_F(FrameTest, SpotLightsTakePositionAndDirectionFromTheirTransform) {
+    KvNode light = engine.addLightNode(KvRootNode, "Light1", 0, "LIGHTING", "SHADOWMAP");
+    const float place[9] = {0, 25, -25, -120, 0, 0, 1, 1, 1};
+    engine.setNodeTransform(light, place);
+    engine.setLightParam(light, KvLightParam_Radius, 100);
+    engine.setLightParam(light, KvLightParam_ShadowMapCount, 1);
+    engine.setLightParam(light, KvLightParam_ColorR, 0.98f);
+    kv::FrameData frame = engine.buildFrame();
+    ASSERT_EQ(frame.lights.size(), 1u);
+    const kv::LightItem &l = frame.lights[0];
+    EXPECT_NEAR(l.frame.position.y, 25, 1e-4f);
+    EXPECT_NEAR(l.frame.position.z, -25, 1e-4f);
+    // -Z turned by -120 degrees about X: down and towards +Z.
+    EXPECT_NEAR(l.frame.direction.x, 0, 1e-5f);
+    EXPECT_NEAR(l.frame.direction.y, -std::sqrt(3.0f) / 2, 1e-5f);
+    EXPECT_NEAR(l.frame.direction.z, 0.5f, 1e-5f);
+    EXPECT_TRUE(l.castsShadow);
+    EXPECT_FLOAT_EQ(l.color[0], 0.98f);
+    EXPECT_EQ(l.lightingContext, "LIGHTING");
+    EXPECT_EQ(l.shadowContext, "SHADOWMAP");
+    EXPECT_FLOAT_EQ(l.frame.farPlane, 100);
+
+    engine.setNodeActivation(light, false);
+    EXPECT_TRUE(engine.buildFrame().lights.empty());
+}
+
+class DrawListTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        figure = loadFigure();
+        // The material counts as drawable once it parsed; its shader is the renderer's business.
+        top = engine.addNodes(KvRootNode, figure);
+    }
+    KvResource figure = 0;
+    KvNode top = 0;
+};
+
+TEST_F(DrawListTest, EachInstanceOfALoadedModelIsOneItemWithItsSkin) {
+    for (int i = 0; i < 99; ++i)
+        engine.addNodes(KvRootNode, figure);
+    kv::FrameData frame = engine.buildFrame();
+    ASSERT_EQ(frame.items.size(), 100u);
+    for (const kv::DrawItem &item : frame.items) {
+        ASSERT_NE(item.joints, nullptr);
+        EXPECT_EQ(item.joints->size(), 2u);
+        EXPECT_EQ(item.batchCount, 3u);
+    }
+}
+
+TEST_F(DrawListTest, InactiveSubtreesAndGroupsOutOfRangeAreLeftOut) {
+    ASSERT_EQ(engine.buildFrame().items.size(), 1u);
+    engine.setNodeActivation(top, false);
+    EXPECT_EQ(engine.buildFrame().items.size(), 0u);
+    engine.setNodeActivation(top, true);
+    // The group is 0 from the camera: outside [1, 10).
+    ASSERT_TRUE(engine.setGroupParam(top, KvGroupParam_MinDist, 1));
+    EXPECT_EQ(engine.buildFrame().items.size(), 0u);
+    const float far[9] = {0, 0, -5, 0, 0, 0, 1, 1, 1};
+    engine.setNodeTransform(top, far);
+    ASSERT_TRUE(engine.setGroupParam(top, KvGroupParam_MaxDist, 10));
+    EXPECT_EQ(engine.buildFrame().items.size(), 1u);
+}
+
+TEST_F(DrawListTest, AMeshWhoseBatchRunsPastItsGeometryIsNotDrawn) {
+    KvNode model = engine.getNodeChild(top, "figure", 0, true);
+    KvResource material = engine.resources().find(KvResourceType_Material, "figure.material.xml");
+    ASSERT_NE(engine.addMeshNode(model, "overrun", material, 0, 6, 0, 2), 0u);
+    EXPECT_EQ(engine.buildFrame().items.size(), 1u);
+    const float *positions = nullptr;
+    const uint32_t *indices = nullptr;
+    uint32_t vertexCount = 0, indexCount = 0;
+    KvNode body = engine.getNodeChild(top, "body", 0, true);
+    ASSERT_TRUE(engine.getMeshData(body, &positions, &vertexCount, &indices, &indexCount));
+    EXPECT_EQ(vertexCount, 3u);
+    EXPECT_EQ(indexCount, 3u);
+    EXPECT_EQ(indices[2], 2u);
+    EXPECT_FLOAT_EQ(positions[7], 1.0f);
+    EXPECT_FALSE(engine.getMeshData(engine.getNodeChild(top, "overrun", 0, true), nullptr, nullptr,
+                                    nullptr, nullptr));
+}
+
+TEST_F(DrawListTest, ClearLeavesOnlyRootAndCamera) {
+    engine.clear();
+    EXPECT_EQ(engine.getNodeType(top), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getResourceType(figure), -1);
+    EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Group);
+    EXPECT_EQ(engine.getNodeType(KvDefaultCameraNode), KvNodeType_Camera);
+    EXPECT_TRUE(engine.buildFrame().items.empty());
+}
+
+}  // namespace
+}  // namespace kvtest

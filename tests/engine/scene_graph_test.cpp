@@ -1,0 +1,182 @@
+// Nodes, names, children, transforms and the camera's view.
+#include "engine_test_support.h"
+
+#include <cmath>
+
+#include "camera.h"
+
+namespace kvtest {
+namespace {
+
+using SceneGraphTest = EngineTest;
+
+void expectPoint(const float *m, std::array<float, 3> in, std::array<float, 3> expected) {
+    float out[3];
+    transformPoint(m, in.data(), out);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(out[i], expected[i], 1e-5f) << "component " << i;
+}
+
+TEST_F(SceneGraphTest, RotationIsAboutXThenYThenZInTheParentsFrame) {
+    KvNode node = engine.addGroupNode(KvRootNode, "g");
+    struct Case {
+        float r[3];
+        std::array<float, 3> in, out;
+    };
+    const Case cases[] = {
+        {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},   // about X: +Y to +Z
+        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // about Y: +Z to +X
+        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // about Z: +X to +Y
+        // X first: +Y goes to +Z, then Y turns +Z to +X. The other order would give +Z.
+        {{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},
+        {{90, 0, 90}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        const float v[9] = {0, 0, 0, c.r[0], c.r[1], c.r[2], 1, 1, 1};
+        ASSERT_TRUE(engine.setNodeTransform(node, v));
+        const float *rel = nullptr, *abs = nullptr;
+        ASSERT_TRUE(engine.getNodeTransformMatrices(node, &rel, &abs));
+        SCOPED_TRACE(testing::Message() << "r = " << c.r[0] << " " << c.r[1] << " " << c.r[2]);
+        expectPoint(rel, c.in, c.out);
+    }
+}
+
+TEST_F(SceneGraphTest, WorldMatricesComposeParentThenChild) {
+    KvNode parent = engine.addGroupNode(KvRootNode, "parent");
+    KvNode child = engine.addGroupNode(parent, "child");
+    const float p[9] = {10, 0, 0, 0, 90, 0, 2, 2, 2};
+    const float c[9] = {0, 0, 1, 0, 0, 0, 1, 1, 1};
+    engine.setNodeTransform(parent, p);
+    engine.setNodeTransform(child, c);
+    const float *abs = nullptr;
+    ASSERT_TRUE(engine.getNodeTransformMatrices(child, nullptr, &abs));
+    // The child's origin: 1 along the parent's +Z, scaled 2, turned to +X.
+    expectPoint(abs, {0, 0, 0}, {12, 0, 0});
+    float tx = 0, sy = 0;
+    EXPECT_TRUE(engine.scene().get(parent));
+    float *out[9] = {&tx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &sy, nullptr};
+    EXPECT_TRUE(engine.getNodeTransform(parent, out));
+    EXPECT_EQ(tx, 10);
+    EXPECT_EQ(sy, 2);
+}
+
+TEST_F(SceneGraphTest, AnUnrotatedCameraLooksAlongMinusZAndYawTurnsItLeft) {
+    const float place[9] = {0, 2, 0, 0, 0, 0, 1, 1, 1};
+    engine.setNodeTransform(KvDefaultCameraNode, place);
+    kv::FrameData frame = engine.buildFrame();
+    glm::vec4 ahead = frame.projection * frame.view * glm::vec4(0, 2, -10, 1);
+    EXPECT_NEAR(ahead.x / ahead.w, 0, 1e-5f);
+    EXPECT_NEAR(ahead.y / ahead.w, 0, 1e-5f);
+    EXPECT_GT(ahead.w, 0);  // in front
+    glm::vec4 behind = frame.projection * frame.view * glm::vec4(0, 2, 10, 1);
+    EXPECT_LT(behind.w, 0);
+
+    // Yaw 90 about Y turns -Z to -X.
+    const float turned[9] = {0, 2, 0, 0, 90, 0, 1, 1, 1};
+    engine.setNodeTransform(KvDefaultCameraNode, turned);
+    frame = engine.buildFrame();
+    glm::vec4 left = frame.projection * frame.view * glm::vec4(-10, 2, 0, 1);
+    EXPECT_NEAR(left.x / left.w, 0, 1e-5f);
+    EXPECT_GT(left.w, 0);
+    // Pitch up (rx positive) raises the view: a point above the horizon centres.
+    const float up[9] = {0, 0, 0, 45, 0, 0, 1, 1, 1};
+    engine.setNodeTransform(KvDefaultCameraNode, up);
+    frame = engine.buildFrame();
+    glm::vec4 high = frame.projection * frame.view * glm::vec4(0, 10, -10, 1);
+    EXPECT_NEAR(high.y / high.w, 0, 1e-5f);
+}
+
+TEST_F(SceneGraphTest, AspectRatioAndFieldOfViewShapeTheProjection) {
+    ASSERT_TRUE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_AspectRatio, 2.0f));
+    ASSERT_TRUE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_Fov, 90.0f));
+    kv::FrameData frame = engine.buildFrame();
+    EXPECT_NEAR(frame.projection[1][1], 1.0f, 1e-5f);  // cot(45)
+    EXPECT_NEAR(frame.projection[0][0], 0.5f, 1e-5f);  // divided by the aspect
+    EXPECT_FALSE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_AspectRatio, 0.0f));
+    EXPECT_FALSE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_AspectRatio, NAN));
+    EXPECT_FALSE(engine.setCameraParam(KvDefaultCameraNode, 17, 1.0f));
+    EXPECT_FLOAT_EQ(engine.getCameraParam(KvDefaultCameraNode, KvCameraParam_AspectRatio), 2.0f);
+}
+
+TEST_F(SceneGraphTest, AddNodesInstancesTheSceneWithNamesTypesAndChildren) {
+    KvResource figure = loadFigure();
+    KvNode first = engine.addNodes(KvRootNode, figure);
+    KvNode second = engine.addNodes(KvRootNode, figure);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ(engine.getNodeName(first), "figureScene");
+    KvNode model = engine.getNodeChild(first, "figure", 0, false);
+    EXPECT_EQ(engine.getNodeType(model), KvNodeType_Model);
+    EXPECT_EQ(engine.getNodeChild(first, "knee", 0, false), 0u);
+    KvNode knee = engine.getNodeChild(first, "knee", 0, true);
+    EXPECT_EQ(engine.getNodeType(knee), KvNodeType_Joint);
+    // Any name, depth first: model, hip, knee, body.
+    EXPECT_EQ(engine.getNodeChild(first, nullptr, 2, true), knee);
+    EXPECT_EQ(engine.getNodeType(engine.getNodeChild(first, "", 3, true)), KvNodeType_Mesh);
+    EXPECT_EQ(engine.getNodeChild(first, "", 4, true), 0u);
+    // Each instance has its own nodes.
+    EXPECT_NE(engine.getNodeChild(second, "knee", 0, true), knee);
+}
+
+TEST_F(SceneGraphTest, AddNodesRefusesWhatIsNotALoadedScene) {
+    KvResource unloaded = engine.addResource(KvResourceType_SceneGraph, "later.scene.xml", 0);
+    KvResource anim = loadTurn();
+    EXPECT_EQ(engine.addNodes(KvRootNode, unloaded), 0u);
+    EXPECT_EQ(engine.addNodes(KvRootNode, anim), 0u);
+    EXPECT_EQ(engine.addNodes(KvRootNode, 0), 0u);
+    EXPECT_EQ(engine.addNodes(12345, loadFigure()), 0u);
+}
+
+TEST_F(SceneGraphTest, RemovingANodeEndsItsSubtreeAndLeavesRootAndCamera) {
+    KvNode top = engine.addNodes(KvRootNode, loadFigure());
+    KvNode knee = engine.getNodeChild(top, "knee", 0, true);
+    ASSERT_TRUE(engine.removeNode(top));
+    EXPECT_EQ(engine.getNodeType(knee), KvNodeType_Undefined);
+    EXPECT_EQ(engine.lastError(), kv::EngineError::BadHandle);
+    EXPECT_FALSE(engine.removeNode(top));
+    EXPECT_FALSE(engine.removeNode(KvRootNode));
+    EXPECT_FALSE(engine.removeNode(KvDefaultCameraNode));
+    EXPECT_EQ(engine.getNodeType(KvDefaultCameraNode), KvNodeType_Camera);
+    // A new node in the freed slot is not reached by the old handle.
+    KvNode fresh = engine.addGroupNode(KvRootNode, "fresh");
+    EXPECT_NE(fresh, top);
+    EXPECT_FALSE(engine.setNodeActivation(top, false));
+}
+
+TEST_F(SceneGraphTest, CallsOnTheWrongKindOfNodeFail) {
+    KvNode group = engine.addGroupNode(KvRootNode, "g");
+    EXPECT_FALSE(engine.setLightParam(group, KvLightParam_Radius, 5));
+    EXPECT_EQ(engine.lastError(), kv::EngineError::WrongNodeType);
+    EXPECT_FALSE(engine.setCameraParam(group, KvCameraParam_Fov, 60));
+    EXPECT_FALSE(engine.setModelAnimParams(group, 0, 1, 1));
+    EXPECT_EQ(engine.addMeshNode(group, "m", 0, 0, 3, 0, 2), 0u);  // not inside a model
+    EXPECT_EQ(engine.addGroupNode(group, nullptr), 0u);
+    const float bad[9] = {NAN, 0, 0, 0, 0, 0, 1, 1, 1};
+    EXPECT_FALSE(engine.setNodeTransform(group, bad));
+    EXPECT_FALSE(engine.setNodeTransformMatrix(group, nullptr));
+}
+
+TEST_F(SceneGraphTest, LightParametersHaveDefaultsAndRanges) {
+    KvNode light = engine.addLightNode(KvRootNode, "Light1", 0, "LIGHTING", "SHADOWMAP");
+    ASSERT_NE(light, 0u);
+    EXPECT_FLOAT_EQ(engine.getLightParam(light, KvLightParam_ShadowMapCount), 0);
+    EXPECT_FLOAT_EQ(engine.getLightParam(light, KvLightParam_ShadowMapBias), 0.005f);
+    struct Case {
+        int param;
+        float value;
+        bool ok;
+    };
+    const Case cases[] = {{KvLightParam_Radius, 100, true}, {KvLightParam_Radius, 0, false},
+                          {KvLightParam_Fov, 90, true},     {KvLightParam_Fov, 180, false},
+                          {KvLightParam_ColorR, 0.98f, true}, {KvLightParam_ColorB, -1, false},
+                          {KvLightParam_ShadowMapCount, 1, true}, {KvLightParam_ShadowMapCount, 2, false},
+                          {7, 1, false},                    {-1, 1, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(engine.setLightParam(light, c.param, c.value), c.ok) << c.param << " " << c.value;
+    EXPECT_FLOAT_EQ(engine.getLightParam(light, KvLightParam_Radius), 100);
+    EXPECT_EQ(engine.addLightNode(KvRootNode, "x", 0, nullptr, "SHADOWMAP"), 0u);
+}
+
+}  // namespace
+}  // namespace kvtest
