@@ -2,6 +2,7 @@
 shut-down and the start-up failures."""
 
 import pathlib
+import re
 import tempfile
 import time
 import unittest
@@ -12,6 +13,20 @@ from demo_system import (CAPTION, MEMBERS, frames, read_trace, start, startup_en
                          wait_until)
 
 F = trace.f32
+
+APP_MESSAGE = ("Failed to init application\\nMake sure you have an OpenGL 2.0 compatible "
+               "graphics card with the latest drivers installed!")
+
+# Wine's "win" debug channel logs every window text as it is set, the texts of
+# message boxes among them: the one way to read a box's text from outside.
+SHOW_TEXTS = {"WINEDEBUG": "+win"}
+
+
+def box_texts(output):
+    """The texts set on windows that start with "Failed", in order, as Wine
+    writes them (a line break as \\n)."""
+    texts = re.findall(r'set_window_text L"((?:[^"\\]|\\.)*)"', output)
+    return [t for t in texts if t.startswith("Failed")]
 
 
 def scene_call_names():
@@ -95,7 +110,7 @@ class DemoStartupTest(unittest.TestCase):
         return box
 
     def test_init_failure_warns_once_and_exits_with_one(self):
-        p, folder = start(self.tmp.name, env={"KORVANE_FAIL_INIT": "1"})
+        p, folder = start(self.tmp.name, env=dict(SHOW_TEXTS, KORVANE_FAIL_INIT="1"))
         with p:
             p.wait_window("Error")
             self.assertEqual(len([w for w in p.windows()
@@ -105,12 +120,13 @@ class DemoStartupTest(unittest.TestCase):
             self.assertEqual(trace.names(read_trace(folder)), ["initOpenGL", "init"])
             self.answer_box(p)
             self.assertEqual(p.wait_exit(15), 1, "a start-up failure is a failure")
+            self.assertEqual(box_texts(p.output()), [APP_MESSAGE])
         calls = read_trace(folder)
         self.assertEqual(trace.names(calls), ["initOpenGL", "init"])
         self.assertEqual(calls[1].result, 0)
 
     def test_opengl_failure_shows_two_boxes_in_turn(self):
-        p, folder = start(self.tmp.name, env={"KORVANE_FAIL_OPENGL": "1"})
+        p, folder = start(self.tmp.name, env=dict(SHOW_TEXTS, KORVANE_FAIL_OPENGL="1"))
         with p:
             first = self.answer_box(p)
             # The window was destroyed before the first box showed.
@@ -121,4 +137,6 @@ class DemoStartupTest(unittest.TestCase):
             self.assertNotEqual(second, first)
             self.answer_box(p)
             self.assertEqual(p.wait_exit(15), 1)
+            self.assertEqual(box_texts(p.output()),
+                             ["Failed to initalize OpenGL", "Failed to create window"])
         self.assertEqual(trace.names(read_trace(folder)), ["initOpenGL", "releaseOpenGL"])
