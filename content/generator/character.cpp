@@ -3,7 +3,9 @@
 // moves back exactly as fast as the crowd moves the body forward.
 #include "character.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,10 @@ struct JointDef {
     int parent;
     glm::vec3 offset;  // bind translation from the parent (the model for the hips)
 };
+
+// Beyond this distance from the camera the person is drawn with a third of the
+// triangles: at 800 by 600 it is then under about 130 pixels tall.
+constexpr float kDetailDistance = 10.0f;
 
 constexpr float kHipHeight = 0.93f, kLegSpread = 0.09f, kThigh = 0.43f, kShin = 0.43f;
 constexpr float kAnkleHeight = kHipHeight - kThigh - kShin;  // 0.07: the sole touches y 0
@@ -63,7 +69,8 @@ UvRect cell(int col, int row) {
     return {col * c + inset, row * c + inset, (col + 1) * c - inset, (row + 1) * c - inset};
 }
 
-kf::GeometryData buildGeometry() {
+// The near figure's indices come first; farStart receives where the distant one's begin.
+kf::GeometryData buildGeometry(uint32_t& farStart) {
     const UvRect shirt = cell(0, 0), trousers = cell(1, 0), skin = cell(2, 0), shoes = cell(3, 0),
                  hair = cell(0, 1), face = cell(1, 1), belt = cell(2, 1);
     // Caps that sit inside the neighbouring part (or on the ground) are left
@@ -91,6 +98,21 @@ kf::GeometryData buildGeometry() {
                       Caps::NoCaps);
         mb.taperedBox({sx * kLegSpread, 0, 0.06f}, 0.09f, {0.05f, 0.12f}, {0.05f, 0.12f}, shoes, foot, Caps::TopCap);
     }
+    const uint32_t nearIndices = mb.indexCount();
+
+    // The distant figure: a box each for body and head, and per limb one tube
+    // stretched from its upper joint to its lower one.
+    mb.taperedBox({0, 0.86f, 0}, 0.60f, {0.15f, 0.10f}, {0.21f, 0.12f}, shirt, Spine, Caps::TopCap);
+    mb.taperedBox({0, 1.46f, 0}, 0.34f, {0.08f, 0.085f}, {0.09f, 0.095f}, face, Head, Caps::TopCap);
+    for (int side = 0; side < 2; ++side) {
+        const float sx = side == 0 ? 1.0f : -1.0f;
+        mb.tube({sx * 0.25f, 0.88f, 0}, 0.58f, {0.04f, 0.04f}, {0.055f, 0.055f}, shirt,
+                side == 0 ? LowerArmL : LowerArmR, side == 0 ? UpperArmL : UpperArmR);
+        mb.tube({sx * kLegSpread, 0.0f, 0.03f}, 0.94f, {0.05f, 0.09f}, {0.075f, 0.08f}, trousers,
+                side == 0 ? FootL : FootR, side == 0 ? UpperLegL : UpperLegR);
+    }
+    farStart = nearIndices;
+
     std::vector<std::array<float, 16>> inverseBind;
     for (int j = 0; j < JointCount; ++j) {
         // The bind pose has no rotation, so its inverse is the opposite translation.
@@ -177,7 +199,7 @@ kf::AnimationData buildWalk() {
     return anim;
 }
 
-kf::SceneDesc buildScene(const kf::GeometryData& geometry) {
+kf::SceneDesc buildScene(const kf::GeometryData& geometry, uint32_t farStart) {
     kf::SceneDesc scene;
     auto add = [&](kf::SceneNodeKind kind, const std::string& name, int parent) {
         kf::SceneNodeDesc n;
@@ -199,23 +221,38 @@ kf::SceneDesc buildScene(const kf::GeometryData& geometry) {
         n.transform.t[1] = kJoints[j].offset.y;
         n.transform.t[2] = kJoints[j].offset.z;
     }
-    const int mesh = add(kf::SceneNodeKind::Mesh, "body", model);
-    auto& m = scene.nodes[size_t(mesh)];
-    m.material = "man.material.xml";
-    m.batchStart = 0;
-    m.batchCount = uint32_t(geometry.indices.size());
-    m.vertRStart = 0;
-    m.vertREnd = geometry.vertexCount() - 1;
+    // Near and far levels of detail, in groups whose ranges meet at kDetailDistance.
+    auto addLevel = [&](const char* name, float minDist, float maxDist, uint32_t first, uint32_t count) {
+        const int group = add(kf::SceneNodeKind::Group, name, model);
+        scene.nodes[size_t(group)].minDist = minDist;
+        scene.nodes[size_t(group)].maxDist = maxDist;
+        const int mesh = add(kf::SceneNodeKind::Mesh, std::string("body") + name, group);
+        auto& m = scene.nodes[size_t(mesh)];
+        m.material = "man.material.xml";
+        m.batchStart = first;
+        m.batchCount = count;
+        uint32_t lo = UINT32_MAX, hi = 0;
+        for (uint32_t k = first; k < first + count; ++k) {
+            lo = std::min(lo, geometry.indices[k]);
+            hi = std::max(hi, geometry.indices[k]);
+        }
+        m.vertRStart = lo;
+        m.vertREnd = hi;
+    };
+    const auto total = uint32_t(geometry.indices.size());
+    addLevel("Near", 0, kDetailDistance, 0, farStart);
+    addLevel("Far", kDetailDistance, kf::kNoMaxDist, farStart, total - farStart);
     return scene;
 }
 
 }  // namespace
 
 void addCharacter(ContentSet& out) {
-    const kf::GeometryData geometry = buildGeometry();
+    uint32_t farStart = 0;
+    const kf::GeometryData geometry = buildGeometry(farStart);
     out.add(kModels + "man.geo", kf::writeGeometry(geometry));
     out.add(kModels + "man.anim", kf::writeAnimation(buildWalk()));
-    out.add(kModels + "man.scene.xml", kf::writeScene(buildScene(geometry)));
+    out.add(kModels + "man.scene.xml", kf::writeScene(buildScene(geometry, farStart)));
 }
 
 }  // namespace quillon::content

@@ -19,12 +19,30 @@ uint32_t MeshBuilder::vertex(const glm::vec3& p, const glm::vec3& n, const glm::
 void MeshBuilder::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
                        const glm::vec2& ta, const glm::vec2& tb, const glm::vec2& tc, const glm::vec2& td,
                        uint8_t joint) {
-    glm::vec3 n = glm::cross(b - a, d - a) + glm::cross(c - b, a - b) + glm::cross(d - c, b - c);
+    quad({a, b, c, d}, {ta, tb, tc, td}, {joint, joint, joint, joint});
+}
+
+void MeshBuilder::quad(const glm::vec3 (&p)[4], const glm::vec2 (&t)[4], const uint8_t (&j)[4]) {
+    glm::vec3 n = glm::cross(p[1] - p[0], p[3] - p[0]) + glm::cross(p[2] - p[1], p[0] - p[1]) +
+                  glm::cross(p[3] - p[2], p[1] - p[2]);
     const float len = glm::length(n);
     n = len > 0 ? n / len : glm::vec3(0, 1, 0);
-    const uint32_t ia = vertex(a, n, ta, joint), ib = vertex(b, n, tb, joint), ic = vertex(c, n, tc, joint),
-                   id = vertex(d, n, td, joint);
-    data_.indices.insert(data_.indices.end(), {ia, ib, ic, ia, ic, id});
+    uint32_t i[4];
+    for (int k = 0; k < 4; ++k) i[k] = vertex(p[k], n, t[k], j[k]);
+    data_.indices.insert(data_.indices.end(), {i[0], i[1], i[2], i[0], i[2], i[3]});
+}
+
+void MeshBuilder::tube(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t bottomJoint,
+                       uint8_t topJoint) {
+    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y}, {cb.x + hb.x, cb.y, cb.z + hb.y},
+                            {cb.x + hb.x, cb.y, cb.z - hb.y}, {cb.x - hb.x, cb.y, cb.z - hb.y}};
+    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y}, {cb.x + ht.x, cb.y + h, cb.z + ht.y},
+                            {cb.x + ht.x, cb.y + h, cb.z - ht.y}, {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
+    for (int i = 0; i < 4; ++i) {
+        const int k = (i + 1) % 4;
+        quad({b[i], b[k], t[k], t[i]}, {{uv.u0, uv.v1}, {uv.u1, uv.v1}, {uv.u1, uv.v0}, {uv.u0, uv.v0}},
+             {bottomJoint, bottomJoint, topJoint, topJoint});
+    }
 }
 
 void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t joint,

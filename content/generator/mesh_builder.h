@@ -31,6 +31,10 @@ public:
     enum Caps { BothCaps = 3, TopCap = 1, BottomCap = 2, NoCaps = 0 };
     void taperedBox(glm::vec3 centreBottom, float height, glm::vec2 halfBottom, glm::vec2 halfTop,
                     const UvRect& uv, uint8_t joint = 0, Caps caps = BothCaps);
+    // The four sides of a tapered box whose bottom ring follows one joint and
+    // whose top ring follows another: a limb that stretches across its joint.
+    void tube(glm::vec3 centreBottom, float height, glm::vec2 halfBottom, glm::vec2 halfTop, const UvRect& uv,
+              uint8_t bottomJoint, uint8_t topJoint);
     void box(const glm::vec3& minCorner, const glm::vec3& maxCorner, const UvRect& uv,
              uint8_t joint = 0, float uvScale = 0);
 
@@ -46,6 +50,7 @@ public:
     kv::formats::GeometryData finish(std::vector<std::array<float, 16>> inverseBind = {});
 
 private:
+    void quad(const glm::vec3 (&p)[4], const glm::vec2 (&t)[4], const uint8_t (&joints)[4]);
     uint32_t vertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t, uint8_t joint);
 
     bool skinned_;

@@ -1,6 +1,7 @@
 // The content the build generated: every file the demo asks for loads, and
 // the walk cycle keeps a planted foot still on the ground while the crowd
 // moves the body 1/35 unit per animation frame.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -75,7 +76,39 @@ TEST(GeneratedContent, ThePersonIsAboutOnePointEightTallFeetOnTheGround) {
     EXPECT_NEAR(maxY, 1.8f, 0.05f);
     EXPECT_GT(maxZ, -minZ);  // the toes point along +Z
     EXPECT_TRUE(g->skinned());
-    EXPECT_LE(g->indices.size() / 3, 200u);
+}
+
+// The person's levels of detail: at every distance exactly one mesh is drawn,
+// and the far one is the cheaper.
+TEST(GeneratedContent, ThePersonHasOneMeshAtEveryDistance) {
+    const auto scene = load<SceneDesc>("content/models/man.scene.xml", parseScene);
+    const auto g = load<GeometryData>("content/models/man.geo", parseGeometry);
+    ASSERT_TRUE(scene && g);
+    struct Level {
+        float minDist, maxDist;
+        uint32_t triangles;
+    };
+    std::vector<Level> levels;
+    for (size_t i = 0; i < scene->nodes.size(); ++i) {
+        const auto& n = scene->nodes[i];
+        if (n.kind != SceneNodeKind::Mesh) continue;
+        EXPECT_TRUE(nodeFitsGeometry(n, *g)) << n.name;
+        Level level{0, kNoMaxDist, n.batchCount / 3};
+        for (int p = n.parent; p >= 0; p = scene->nodes[size_t(p)].parent) {
+            level.minDist = std::max(level.minDist, scene->nodes[size_t(p)].minDist);
+            level.maxDist = std::min(level.maxDist, scene->nodes[size_t(p)].maxDist);
+        }
+        levels.push_back(level);
+    }
+    for (float d : {0.0f, 1.0f, 9.99f, 10.0f, 10.01f, 30.0f, 500.0f}) {
+        int drawn = 0;
+        for (const Level& l : levels) drawn += d >= l.minDist && d < l.maxDist;
+        EXPECT_EQ(drawn, 1) << "at distance " << d;
+    }
+    ASSERT_EQ(levels.size(), 2u);
+    std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.minDist < b.minDist; });
+    EXPECT_LE(levels[0].triangles, 200u);
+    EXPECT_LT(levels[1].triangles, levels[0].triangles / 2);
 }
 
 TEST(GeneratedContent, PlantedFootStaysStillWhileTheBodyWalks) {

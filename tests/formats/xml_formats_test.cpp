@@ -29,7 +29,7 @@ struct XmlCase {
 
 const char* kScene = R"(<?xml version="1.0"?>
 <Scene name="top" ty="1">
-  <Group name="g" rx="90"/>
+  <Group name="g" rx="90" minDist="2.5" maxDist="10"/>
   <Model name="m" geometry="sub/man.geo" sx="2" sy="2" sz="2">
     <Joint name="hips" index="0" ty="0.9">
       <Joint name="spine" index="1" ty="0.1"/>
@@ -75,6 +75,10 @@ TEST(SceneFile, TreeOrderKindsAndAttributes) {
     EXPECT_EQ(s->nodes[0].name, "top");
     EXPECT_EQ(s->nodes[0].transform.t[1], 1.0f);
     EXPECT_EQ(s->nodes[1].transform.r[0], 90.0f);
+    EXPECT_EQ(s->nodes[1].minDist, 2.5f);
+    EXPECT_EQ(s->nodes[1].maxDist, 10.0f);
+    EXPECT_EQ(s->nodes[0].minDist, 0.0f);
+    EXPECT_EQ(s->nodes[0].maxDist, kNoMaxDist);
     EXPECT_EQ(s->nodes[2].geometry, "sub/man.geo");
     EXPECT_EQ(s->nodes[2].transform.s[2], 2.0f);
     EXPECT_EQ(s->nodes[4].jointIndex, 1u);
@@ -99,6 +103,7 @@ TEST(SceneFile, WriterOutputReadsBackTheSame) {
     ASSERT_EQ(again->nodes.size(), s->nodes.size());
     EXPECT_EQ(again->nodes[5].batchStart, 3u);
     EXPECT_EQ(again->nodes[3].transform.t[1], 0.9f);
+    EXPECT_EQ(again->nodes[1].maxDist, 10.0f);
 }
 
 TEST(SceneFile, MalformedFilesAreRefused) {
@@ -128,6 +133,8 @@ TEST(SceneFile, MalformedFilesAreRefused) {
         {"negative count", model("<Mesh material=\"m\" batchStart=\"-3\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"),
          FormatError::BadValue},
         {"number with junk", scene("<Group tx=\"1.5x\"/>"), FormatError::BadValue},
+        {"negative draw distance", scene("<Group minDist=\"-1\"/>"), FormatError::BadValue},
+        {"empty draw range", scene("<Group minDist=\"5\" maxDist=\"5\"/>"), FormatError::BadValue},
         {"infinite number", scene("<Group ty=\"1e999\"/>"), FormatError::BadValue},
         {"NaN", scene("<Group sz=\"nan\"/>"), FormatError::BadValue},
         {"geometry with ..", scene("<Model geometry=\"../x.geo\"/>"), FormatError::UnsafeReference},
