@@ -52,6 +52,16 @@ class DemoInputTest(unittest.TestCase):
             self.assertRegex(text, r"^FPS: \d+(\.\d+)?$")
             self.assertLessEqual(len(re.sub(r"\D", "", text).lstrip("0")), 6, text)
             self.assertGreater(float(text[5:]), 0.0)
+        # The rate is measured at the end of every third frame, so the text
+        # can change only from frame 3k to frame 3k + 1 (counting from 1).
+        shot = wait_frames(self.folder, 12)
+        changes = 0
+        for number in range(1, len(shot)):
+            before, after = text_of(shot[number - 1]), text_of(shot[number])
+            if before is not None and after is not None and before != after:
+                self.assertEqual(number % 3, 0, "text changed after frame %d" % number)
+                changes += 1
+        self.assertGreater(changes, 0, "the measured rate varies from window to window")
         self.p.key("F9")
         self.frames_until(lambda f: text_of(f) is None, "a frame without text")
 
