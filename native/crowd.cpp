@@ -34,17 +34,18 @@ struct Line {
 
 constexpr Line lineOf(const Segment &s) { return {s.slope(), s.intercept()}; }
 
-// Indexed by how many of the limits 4.5, 2 and 0.25 the distance is within,
-// so the segment is found without a branch the scan would mispredict.
-constexpr Line repulsionLines[4] = {{0.0f, 0.0f}, lineOf(repulsionSegments[0]), lineOf(repulsionSegments[1]),
-                                lineOf(repulsionSegments[2])};
+// Indexed by how many of the limits 2 and 0.25 a distance within 4.5 is also
+// within, so the segment is found without a branch the scan would mispredict.
+constexpr Line repulsionLines[3] = {lineOf(repulsionSegments[0]), lineOf(repulsionSegments[1]),
+                                    lineOf(repulsionSegments[2])};
 
 // The scan first measures every pair roughly, four at a time in floats, and
 // measures exactly only the pairs it finds nearer than this squared distance.
 // The rough sums lie within a relative 1e-6 of the exact ones, so every pair
 // within 4.5 (a sum up to 20.25) is among those; a pair farther than 4.5 pushes
-// with strength exactly 0, and adding its zero push changes no float, so
-// leaving it out keeps every result bit for bit.
+// with strength exactly 0, and adding its zero push changes no float (the sum
+// it would join starts at +0 and so is never -0), so leaving it out keeps every
+// result bit for bit.
 constexpr float nearDist2 = 20.5f;
 
 // A position that is never near anyone, for the padding of the scan arrays.
@@ -58,7 +59,7 @@ float repulsionStrength(float d)
     // segment below it, as each test is "within".
     if (!(d <= 4.5f))
         return 0.0f;
-    const Line &line = repulsionLines[1 + (d <= 2.0f) + (d <= 0.25f)];
+    const Line &line = repulsionLines[(d <= 2.0f) + (d <= 0.25f)];
     return line.slope * d + line.intercept;
 }
 
