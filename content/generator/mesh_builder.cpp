@@ -61,26 +61,10 @@ void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, 
     if (caps & BottomCap) quad(b[3], b[2], b[1], b[0], t00, t10, t11, t01, joint);
 }
 
-void MeshBuilder::box(const glm::vec3& lo, const glm::vec3& hi, const UvRect& uv, uint8_t joint, float uvScale) {
-    if (uvScale <= 0) {
-        const glm::vec3 c((lo.x + hi.x) / 2, lo.y, (lo.z + hi.z) / 2);
-        const glm::vec2 half((hi.x - lo.x) / 2, (hi.z - lo.z) / 2);
-        taperedBox(c, hi.y - lo.y, half, half, uv, joint);
-        return;
-    }
-    // Texture repeats every 1/uvScale units on every face (for props).
-    const glm::vec3 s = (hi - lo) * uvScale;
-    const glm::vec3 p[8] = {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z},
-                            {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}};
-    auto face = [&](int a, int b, int c, int d, float w, float h) {
-        quad(p[a], p[b], p[c], p[d], {0, h}, {w, h}, {w, 0}, {0, 0}, joint);
-    };
-    face(0, 1, 5, 4, s.x, s.y);  // +Z
-    face(1, 2, 6, 5, s.z, s.y);  // +X
-    face(2, 3, 7, 6, s.x, s.y);  // -Z
-    face(3, 0, 4, 7, s.z, s.y);  // -X
-    face(4, 5, 6, 7, s.x, s.z);  // top
-    face(3, 2, 1, 0, s.x, s.z);  // bottom
+void MeshBuilder::box(const glm::vec3& lo, const glm::vec3& hi, const UvRect& uv, uint8_t joint) {
+    const glm::vec3 c((lo.x + hi.x) / 2, lo.y, (lo.z + hi.z) / 2);
+    const glm::vec2 half((hi.x - lo.x) / 2, (hi.z - lo.z) / 2);
+    taperedBox(c, hi.y - lo.y, half, half, uv, joint);
 }
 
 void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, const UvRect& sideUv,

@@ -26,17 +26,16 @@ public:
               uint8_t joint = 0);
 
     // A box standing on centreBottom, with half extents (x, z) at the bottom and
-    // at the top (a taper); every face maps to uv.
-    // Caps hidden inside a neighbouring part can be left out.
-    enum Caps { BothCaps = 3, TopCap = 1, BottomCap = 2, NoCaps = 0 };
+    // at the top (a taper); every face maps to uv. Caps hidden inside a
+    // neighbouring part can be left out.
+    enum Caps { NoCaps = 0, TopCap = 1, BottomCap = 2, BothCaps = 3 };
     void taperedBox(glm::vec3 centreBottom, float height, glm::vec2 halfBottom, glm::vec2 halfTop,
                     const UvRect& uv, uint8_t joint = 0, Caps caps = BothCaps);
     // The four sides of a tapered box whose bottom ring follows one joint and
     // whose top ring follows another: a limb that stretches across its joint.
     void tube(glm::vec3 centreBottom, float height, glm::vec2 halfBottom, glm::vec2 halfTop, const UvRect& uv,
               uint8_t bottomJoint, uint8_t topJoint);
-    void box(const glm::vec3& minCorner, const glm::vec3& maxCorner, const UvRect& uv,
-             uint8_t joint = 0, float uvScale = 0);
+    void box(const glm::vec3& minCorner, const glm::vec3& maxCorner, const UvRect& uv, uint8_t joint = 0);
 
     // An n-sided prism standing on centreBottom, with caps; the sides wrap uv
     // once around.

@@ -34,7 +34,7 @@ struct SceneParser {
         return detail::readUint(el, attr, out, error);
     }
 
-    // Adds el as a node under parent, then its children; modelDepth tells
+    // Adds el as a node under parent, then its children; insideModel tells
     // whether a Model encloses it.
     bool addNode(const XmlNode* el, int parent, bool insideModel) {
         if (scene.nodes.size() >= kMaxSceneNodes) return fail(FormatError::TooLarge);
