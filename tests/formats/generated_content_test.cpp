@@ -152,3 +152,39 @@ TEST(GeneratedContent, TheWalkLoopsWithoutAJump) {
     for (const auto& [name, m] : start)
         for (int k = 12; k < 15; ++k) EXPECT_NEAR(end.at(name)[size_t(k)], m[size_t(k)], 0.01f) << name;
 }
+
+namespace {
+
+// The geometric normal of triangle t from its winding (counter-clockwise front).
+std::array<float, 3> faceNormal(const GeometryData& g, size_t t, std::array<float, 3>& centroid) {
+    const float* p[3];
+    for (int k = 0; k < 3; ++k) p[k] = &g.positions[size_t(g.indices[t * 3 + size_t(k)]) * 3];
+    const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    for (int k = 0; k < 3; ++k) centroid[size_t(k)] = (p[0][k] + p[1][k] + p[2][k]) / 3;
+    return {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+}
+
+}  // namespace
+
+// Back faces are culled, so a wrong winding makes a surface vanish.
+TEST(GeneratedContent, SkyFacesInwardAndGroundFacesUp) {
+    const auto sky = load<GeometryData>("content/models/skybox.geo", parseGeometry);
+    const auto ground = load<GeometryData>("content/models/ground.geo", parseGeometry);
+    ASSERT_TRUE(sky && ground);
+    EXPECT_EQ(sky->indices.size(), 36u);
+    for (float c : sky->positions) EXPECT_EQ(std::abs(c), 1.0f);
+    std::array<float, 3> centre{};
+    for (size_t t = 0; t < sky->indices.size() / 3; ++t) {
+        const auto n = faceNormal(*sky, t, centre);
+        EXPECT_LT(n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2], 0.0f) << "sky triangle " << t;
+    }
+    float extent = 0;
+    for (size_t t = 0; t < ground->indices.size() / 3; ++t) {
+        const auto n = faceNormal(*ground, t, centre);
+        EXPECT_GT(n[1], 0.0f) << "ground triangle " << t;
+        extent = std::max({extent, std::abs(centre[0]), std::abs(centre[2])});
+    }
+    for (size_t i = 1; i < ground->positions.size(); i += 3) EXPECT_EQ(ground->positions[i], 0.0f);
+    EXPECT_GT(extent, 40.0f);  // well past the crowd's 30-unit circle
+}
