@@ -1,6 +1,8 @@
 #include "gl_renderer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -108,6 +110,11 @@ private:
     std::map<std::pair<KvResource, std::string>, Program> programs_;
     std::unordered_map<KvNode, ShadowMap> shadows_;
     std::vector<float> overlayVertices_;
+    // Draws and triangles per pass kind this frame, written to stderr every
+    // 100 frames when KORVANE_STATS is set (for measuring, never on by default).
+    bool stats_ = std::getenv("KORVANE_STATS") != nullptr;
+    unsigned frameCount_ = 0;
+    unsigned long long draws_[4]{}, triangles_[4]{};
     EngineError error_ = EngineError::None;
 };
 
@@ -632,6 +639,8 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
             applied = p->context;
         }
         drawItem(item, *p, pass);
+        ++draws_[static_cast<int>(kind)];
+        triangles_[static_cast<int>(kind)] += item.batchCount / 3;
     }
 }
 
@@ -756,6 +765,14 @@ void GlRenderer::render(const FrameData &frame) {
         }
     }
     frame_ = nullptr;
+    if (stats_ && ++frameCount_ % 100 == 0) {
+        std::fprintf(stderr, "Korvane, per frame: sky %llu draws %llu triangles, camera %llu/%llu, "
+                     "shadow %llu/%llu, lit %llu/%llu\n",
+                     draws_[0] / 100, triangles_[0] / 100, draws_[1] / 100, triangles_[1] / 100,
+                     draws_[2] / 100, triangles_[2] / 100, draws_[3] / 100, triangles_[3] / 100);
+        for (int i = 0; i < 4; ++i)
+            draws_[i] = triangles_[i] = 0;
+    }
 }
 
 }  // namespace
