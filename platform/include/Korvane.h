@@ -60,7 +60,8 @@ typedef enum KvResourceData {
 
 /* Engine options (getOption, setOption). */
 typedef enum KvOption {
-    KvOption_MaxAnisotropy = 1,   /* texture anisotropy, 1 to 16; default 1 */
+    KvOption_MaxAnisotropy = 1,   /* texture anisotropy, 1 to 16; default 1; kept but not applied
+                                     on a software rasteriser, where it costs several frames */
     KvOption_TexCompression = 2,  /* 0 or 1; accepted and stored, textures stay uncompressed */
     KvOption_LoadTextures = 3,    /* 1: textures are loaded; 0: every sampler reads white */
     KvOption_FastAnimation = 4,   /* 1: nearest frame instead of interpolation; default 0 */
@@ -97,7 +98,8 @@ typedef enum KvLightParam {
     KvLightParam_ColorG = 3,
     KvLightParam_ColorB = 4,
     KvLightParam_ShadowMapCount = 5, /* 0: casts no shadow; 1: one shadow map; default 0 */
-    KvLightParam_ShadowMapBias = 6   /* depth bias of the shadow test; default 0.005 */
+    KvLightParam_ShadowMapBias = 6   /* depth bias of the shadow test as a fraction of Radius,
+                                        measured along the light's axis; default 0.005 */
 } KvLightParam;
 
 /* Camera parameters. The projection is perspective with a vertical field of view. */
@@ -113,8 +115,27 @@ typedef enum KvCameraParam {
  * the top row of an image. Overlays are drawn after the scene, by ascending layer,
  * and within a layer in the order requested. */
 
+/* Rendering. render runs the stages of the pipeline file in order: ClearTarget;
+ * DrawSky, DrawGeometry and DrawOverlays draw every mesh (or overlay) whose
+ * material's shader has the named context; DoLights does, for each active
+ * light, its shadow context into the light's shadow map (ShadowMapSize texels,
+ * when parameter 5 is 1) and then its lighting context, blended as the context
+ * says. Shader sources are GLSL 1.10; the engine puts "#define KV_VERTEX_SHADER"
+ * or "#define KV_FRAGMENT_SHADER" after the "#version" line, then the includes.
+ * Attributes: vertexPosition, vertexNormal, vertexTexCoord, vertexJoints,
+ * vertexWeights. Uniforms set when a shader declares them: worldMatrix,
+ * viewProjMatrix (the light's in a shadow context), jointMatrices[32]
+ * (identity at 0 for unskinned meshes), cameraPosition, lightPosition,
+ * lightDirection, lightColor, lightRadius, lightCosCutoff, shadowMatrix,
+ * shadowMap (sampler2DShadow), shadowParams (has map, bias in scene units,
+ * near, far), then the material's and the light material's uniforms and
+ * samplers, then the mesh's (setMeshUniform). A sampler named with "Cube"
+ * reads a TextureCube resource. */
+
 /* Start-up and frame. */
 KV_API const char *KV_CALL getVersionString(void);
+/* Needs a current OpenGL 2.0 context (false without one, or when the pipeline
+ * file cannot be read or parsed). Calling it again starts afresh. */
 KV_API bool KV_CALL init(const char *pipelineFile);
 KV_API void KV_CALL release(void);
 KV_API void KV_CALL resize(int x, int y, int width, int height);
@@ -148,6 +169,9 @@ KV_API bool KV_CALL updateResourceData(KvResource res, int element, const void *
 KV_API KvResource KV_CALL queryUnloadedResource(void);
 KV_API const char *KV_CALL getResourcePath(int type);
 KV_API void KV_CALL setResourcePath(int type, const char *path);
+/* Removes loaded scene-graph, geometry and animation resources that no node
+ * refers to; materials, shaders and textures stay (overlays name materials
+ * without a node). */
 KV_API void KV_CALL releaseUnusedResources(void);
 
 /* Scene graph. */
