@@ -36,6 +36,9 @@ namespace kv::gl {
     X(PFNGLUNIFORM2FPROC, glUniform2f)                                  \
     X(PFNGLUNIFORM3FPROC, glUniform3f)                                  \
     X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                \
+    X(PFNGLUNIFORM1FVPROC, glUniform1fv)                                \
+    X(PFNGLUNIFORM3FVPROC, glUniform3fv)                                \
+    X(PFNGLUNIFORM1IVPROC, glUniform1iv)                                \
     X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                    \
     X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)              \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)      \

@@ -49,13 +49,28 @@ struct ShadowMap {
     bool ok = false;
 };
 
-// The matrices and light of one pass.
+// The matrices and lights of one pass. A lighting pass carries up to
+// kMaxPassLights lights: a program that declares lightCount takes them all at
+// once (arrays of the light uniforms), any other draws once per light.
+constexpr int kMaxPassLights = 2;
 struct PassInfo {
     glm::mat4 viewProjection{1.0f};
-    glm::mat4 lightViewProjection{1.0f};
-    const LightItem *light = nullptr;
-    const ShadowMap *shadow = nullptr;
-    glm::mat4 shadowMatrix{1.0f};
+    glm::mat4 lightViewProjection{1.0f};  // of lights[0], for the shadow pass
+    int lightCount = 0;
+    const LightItem *lights[kMaxPassLights]{};
+    const ShadowMap *shadows[kMaxPassLights]{};
+    glm::mat4 shadowMatrices[kMaxPassLights]{glm::mat4(1.0f), glm::mat4(1.0f)};
+
+    PassInfo single(int i) const {
+        PassInfo one = *this;
+        one.lightCount = 1;
+        one.lights[0] = lights[i];
+        one.shadows[0] = shadows[i];
+        one.shadowMatrices[0] = shadowMatrices[i];
+        one.lights[1] = nullptr;
+        one.shadows[1] = nullptr;
+        return one;
+    }
 };
 
 class GlRenderer final : public RenderBackend {
@@ -93,6 +108,7 @@ private:
     enum class PassKind { Sky, Camera, Shadow, Lit };
     void drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind);
     void drawItem(const DrawItem &item, Program &p, const PassInfo &pass);
+    void setLightUniforms(Program &p, const PassInfo &pass);
     void bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial);
     void doLights();
     void drawOverlays(const std::string &contextId);
@@ -497,7 +513,7 @@ void GlRenderer::bindMaterial(Program &p, const Resource &material, int &unit, b
     }
     for (const auto &[name, textureName] : m.samplers) {
         GLint loc = location(p, name.c_str());
-        if (loc < 0 || unit >= kShadowUnit)
+        if (loc < 0 || unit >= kShadowUnit - kMaxPassLights + 1)
             continue;
         KvResource handle = registry.find(KvResourceType_Texture, textureName);
         if (!handle)
@@ -510,6 +526,50 @@ void GlRenderer::bindMaterial(Program &p, const Resource &material, int &unit, b
         ++unit;
     }
     (void)lightMaterial;
+}
+
+void GlRenderer::setLightUniforms(Program &p, const PassInfo &pass) {
+    const int n = pass.lightCount;
+    glm::vec3 position[kMaxPassLights], direction[kMaxPassLights], color[kMaxPassLights];
+    float radius[kMaxPassLights], cutoff[kMaxPassLights];
+    glm::vec4 shadowParams[kMaxPassLights];
+    for (int i = 0; i < n; ++i) {
+        const LightItem &light = *pass.lights[i];
+        const LightFrame &f = light.frame;
+        position[i] = f.position;
+        direction[i] = f.direction;
+        color[i] = glm::vec3(light.color[0], light.color[1], light.color[2]);
+        radius[i] = light.radius;
+        cutoff[i] = std::cos(glm::radians(light.fov * 0.5f));
+        shadowParams[i] = glm::vec4(pass.shadows[i] ? 1.0f : 0.0f, light.shadowBias * f.farPlane,
+                                    f.nearPlane, f.farPlane);
+    }
+    GLint loc;
+    if ((loc = location(p, "lightCount")) >= 0)
+        g.glUniform1i(loc, n);
+    if ((loc = location(p, "lightPosition")) >= 0)
+        g.glUniform3fv(loc, n, glm::value_ptr(position[0]));
+    if ((loc = location(p, "lightDirection")) >= 0)
+        g.glUniform3fv(loc, n, glm::value_ptr(direction[0]));
+    if ((loc = location(p, "lightColor")) >= 0)
+        g.glUniform3fv(loc, n, glm::value_ptr(color[0]));
+    if ((loc = location(p, "lightRadius")) >= 0)
+        g.glUniform1fv(loc, n, radius);
+    if ((loc = location(p, "lightCosCutoff")) >= 0)
+        g.glUniform1fv(loc, n, cutoff);
+    if ((loc = location(p, "shadowMatrix")) >= 0)
+        g.glUniformMatrix4fv(loc, n, GL_FALSE, glm::value_ptr(pass.shadowMatrices[0]));
+    if ((loc = location(p, "shadowParams")) >= 0)
+        g.glUniform4fv(loc, n, glm::value_ptr(shadowParams[0]));
+    // Every shadow sampler gets a depth texture, used or not.
+    GLint units[kMaxPassLights];
+    for (int i = 0; i < kMaxPassLights; ++i) {
+        units[i] = kShadowUnit - i;
+        g.glActiveTexture(GL_TEXTURE0 + units[i]);
+        glBindTexture(GL_TEXTURE_2D, i < n && pass.shadows[i] ? pass.shadows[i]->texture : noShadowTexture_);
+    }
+    if ((loc = location(p, "shadowMap")) >= 0)
+        g.glUniform1iv(loc, location(p, "lightCount") >= 0 ? kMaxPassLights : 1, units);
 }
 
 void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass) {
@@ -534,38 +594,12 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
             g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
         }
     }
-    if (const LightItem *light = pass.light) {
-        const LightFrame &f = light->frame;
-        if ((loc = location(p, "lightPosition")) >= 0)
-            g.glUniform3f(loc, f.position.x, f.position.y, f.position.z);
-        if ((loc = location(p, "lightDirection")) >= 0)
-            g.glUniform3f(loc, f.direction.x, f.direction.y, f.direction.z);
-        if ((loc = location(p, "lightColor")) >= 0)
-            g.glUniform3f(loc, light->color[0], light->color[1], light->color[2]);
-        if ((loc = location(p, "lightRadius")) >= 0)
-            g.glUniform1f(loc, light->radius);
-        if ((loc = location(p, "lightCosCutoff")) >= 0)
-            g.glUniform1f(loc, std::cos(glm::radians(light->fov * 0.5f)));
-        if ((loc = location(p, "shadowMatrix")) >= 0)
-            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(pass.shadowMatrix));
-        if ((loc = location(p, "lightViewMatrix")) >= 0)
-            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(f.view));
-        if ((loc = location(p, "shadowParams")) >= 0)
-            g.glUniform4fv(loc, 1, glm::value_ptr(glm::vec4(
-                                      pass.shadow ? 1.0f : 0.0f, light->shadowBias * f.farPlane,
-                                      f.nearPlane, f.farPlane)));
-        if ((loc = location(p, "shadowTexel")) >= 0)
-            g.glUniform1f(loc, pass.shadow ? 1.0f / static_cast<float>(pass.shadow->size) : 0.0f);
-        if ((loc = location(p, "shadowMap")) >= 0) {
-            g.glActiveTexture(GL_TEXTURE0 + kShadowUnit);
-            glBindTexture(GL_TEXTURE_2D, pass.shadow ? pass.shadow->texture : noShadowTexture_);
-            g.glUniform1i(loc, kShadowUnit);
-        }
-    }
+    if (pass.lightCount > 0)
+        setLightUniforms(p, pass);
     int unit = 0;
     bindMaterial(p, *item.material, unit, false);
-    if (pass.light && pass.light->material)
-        bindMaterial(p, *pass.light->material, unit, true);
+    if (pass.lightCount > 0 && pass.lights[0]->material)
+        bindMaterial(p, *pass.lights[0]->material, unit, true);
     if (item.uniforms)
         for (const MeshUniform &u : *item.uniforms)
             if ((loc = location(p, u.name.c_str())) >= 0)
@@ -598,9 +632,14 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
 }
 
 void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind) {
-    Frustum lightFrustum;
-    if (pass.light)
-        lightFrustum = frustumOf(pass.lightViewProjection);
+    Frustum lightFrusta[kMaxPassLights];
+    for (int i = 0; i < pass.lightCount; ++i)
+        lightFrusta[i] = frustumOf(pass.lights[i]->frame.projection * pass.lights[i]->frame.view);
+    auto reaches = [&](int i, const DrawItem &item) {
+        glm::vec3 d = item.center - pass.lights[i]->frame.position;
+        float reach = pass.lights[i]->radius + item.radius;
+        return glm::dot(d, d) <= reach * reach && lightFrusta[i].intersectsSphere(item.center, item.radius);
+    };
     const ShaderContextDesc *applied = nullptr;
     for (const DrawItem &item : frame_->items) {
         switch (kind) {
@@ -611,23 +650,20 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
                 continue;
             break;
         case PassKind::Lit:
-        case PassKind::Shadow: {
-            glm::vec3 d = item.center - pass.light->frame.position;
-            float reach = pass.light->radius + item.radius;
-            if (glm::dot(d, d) > reach * reach || !lightFrustum.intersectsSphere(item.center, item.radius))
+            if (!cameraFrustum_.intersectsSphere(item.center, item.radius))
                 continue;
-            if (kind == PassKind::Lit) {
-                if (!cameraFrustum_.intersectsSphere(item.center, item.radius))
-                    continue;
-            } else {
-                // A caster matters only if its shadow can fall in view: it
-                // reaches a few of its own sizes away from the light.
-                float length = glm::length(d);
-                glm::vec3 away = length > 1e-6f ? d / length : glm::vec3(0.0f);
-                float k = 2.0f * item.radius;
-                if (!cameraFrustum_.intersectsSphere(item.center + away * k, item.radius + k))
-                    continue;
-            }
+            break;
+        case PassKind::Shadow: {
+            if (!reaches(0, item))
+                continue;
+            // A caster matters only if its shadow can fall in view: it
+            // reaches a few of its own sizes away from the light.
+            glm::vec3 d = item.center - pass.lights[0]->frame.position;
+            float length = glm::length(d);
+            glm::vec3 away = length > 1e-6f ? d / length : glm::vec3(0.0f);
+            float k = 2.0f * item.radius;
+            if (!cameraFrustum_.intersectsSphere(item.center + away * k, item.radius + k))
+                continue;
             break;
         }
         }
@@ -638,7 +674,23 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
             applyContext(*p->context);
             applied = p->context;
         }
-        drawItem(item, *p, pass);
+        if (kind == PassKind::Lit) {
+            bool multi = location(*p, "lightCount") >= 0;
+            if (multi) {
+                bool any = false;
+                for (int i = 0; i < pass.lightCount; ++i)
+                    any = any || reaches(i, item);
+                if (!any)
+                    continue;
+                drawItem(item, *p, pass);
+            } else {
+                for (int i = 0; i < pass.lightCount; ++i)
+                    if (reaches(i, item))
+                        drawItem(item, *p, pass.single(i));
+            }
+        } else {
+            drawItem(item, *p, pass);
+        }
         ++draws_[static_cast<int>(kind)];
         triangles_[static_cast<int>(kind)] += item.batchCount / 3;
     }
@@ -648,32 +700,49 @@ void GlRenderer::doLights() {
     const glm::mat4 viewProjection = frame_->projection * frame_->view;
     // Maps depth from clip space [-1, 1] to texture space [0, 1].
     const glm::mat4 toTexture(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1);
-    for (const LightItem &light : frame_->lights) {
+    const auto &lights = frame_->lights;
+    // Every shadow map first, so lights that share a lighting context can be
+    // added in one pass.
+    std::vector<const ShadowMap *> shadows(lights.size(), nullptr);
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const LightItem &light = lights[i];
+        if (!light.castsShadow || !g.hasFramebuffers)
+            continue;
+        ShadowMap *shadow = shadowMap(light.node, frame_->options.shadowMapSize);
+        if (!shadow)
+            continue;
         PassInfo pass;
-        pass.light = &light;
+        pass.lightCount = 1;
+        pass.lights[0] = &light;
         pass.viewProjection = light.frame.projection * light.frame.view;
-        pass.lightViewProjection = pass.viewProjection;
-        if (light.castsShadow && g.hasFramebuffers) {
-            if (ShadowMap *shadow = shadowMap(light.node, frame_->options.shadowMapSize)) {
-                g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow->framebuffer);
-                glViewport(0, 0, shadow->size, shadow->size);
-                glDepthMask(GL_TRUE);
-                glClear(GL_DEPTH_BUFFER_BIT);
-                // Depth only: colour writes off keep the pass cheap.
-                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-                drawItems(light.shadowContext, pass, PassKind::Shadow);
-                restoreDefaults();
-                g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-                glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-                pass.shadow = shadow;
-                pass.shadowMatrix = toTexture * pass.viewProjection;
-            }
-        }
-        PassInfo lit = pass;
+        g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow->framebuffer);
+        glViewport(0, 0, shadow->size, shadow->size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Depth only: colour writes off keep the pass cheap.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawItems(light.shadowContext, pass, PassKind::Shadow);
+        restoreDefaults();
+        g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+        shadows[i] = shadow;
+    }
+    for (size_t i = 0; i < lights.size();) {
+        PassInfo lit;
         lit.viewProjection = viewProjection;
+        while (i < lights.size() && lit.lightCount < kMaxPassLights &&
+               (lit.lightCount == 0 || (lights[i].lightingContext == lit.lights[0]->lightingContext &&
+                                           lights[i].materialHandle == lit.lights[0]->materialHandle))) {
+            const LightItem &light = lights[i];
+            lit.lights[lit.lightCount] = &light;
+            lit.shadows[lit.lightCount] = shadows[i];
+            lit.shadowMatrices[lit.lightCount] = toTexture * light.frame.projection * light.frame.view;
+            ++lit.lightCount;
+            ++i;
+        }
         if (frame_->options.wireframe)
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        drawItems(light.lightingContext, lit, PassKind::Lit);
+        drawItems(lit.lights[0]->lightingContext, lit, PassKind::Lit);
         restoreDefaults();
     }
 }
