@@ -47,6 +47,11 @@ struct ShadowMap {
     GLuint texture = 0, framebuffer = 0;
     int size = 0;
     bool ok = false;
+    // Texels the casters of the last frame covered: x0, y0, x1, y1. Outside
+    // them the map holds the far plane already, so a frame clears only the
+    // union of its own casters' rectangle and this one.
+    int used[4]{0, 0, 0, 0};
+    bool fresh = true;
 };
 
 // The matrices and lights of one pass. A lighting pass carries up to
@@ -109,6 +114,8 @@ private:
     void drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind);
     void drawItem(const DrawItem &item, Program &p, const PassInfo &pass);
     void setLightUniforms(Program &p, const PassInfo &pass);
+    bool shadowReachesView(const DrawItem &item, const LightItem &light) const;
+    void casterRect(const LightItem &light, int size, int rect[4]);
     void bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial);
     void doLights();
     void drawOverlays(const std::string &contextId);
@@ -409,6 +416,7 @@ ShadowMap *GlRenderer::shadowMap(KvNode light, int size) {
     if (!s.framebuffer)
         g.glGenFramebuffersEXT(1, &s.framebuffer);
     s.size = size;
+    s.fresh = true;
     glBindTexture(GL_TEXTURE_2D, s.texture);
     // Linear filtering with the depth comparison gives 2x2 percentage-closer
     // filtering in one lookup (shadow2D in the shaders).
@@ -494,8 +502,12 @@ void GlRenderer::clearTarget(const formats::PipelineCommand &c) {
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (c.clearDepth) {
+        // Stencil with depth: a depth-only clear of a packed depth-stencil
+        // buffer has to keep the stencil bits, which costs a read per pixel.
         glDepthMask(GL_TRUE);
-        mask |= GL_DEPTH_BUFFER_BIT;
+        glStencilMask(0xFFFFFFFFu);
+        glClearStencil(0);
+        mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     }
     if (mask)
         glClear(mask);
@@ -631,6 +643,52 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
                    reinterpret_cast<const void *>(uintptr_t(item.batchStart) * sizeof(uint32_t)));
 }
 
+bool GlRenderer::shadowReachesView(const DrawItem &item, const LightItem &light) const {
+    // A caster matters only if its shadow can fall in view: it reaches a few
+    // of its own sizes away from the light.
+    glm::vec3 d = item.center - light.frame.position;
+    float length = glm::length(d);
+    glm::vec3 away = length > 1e-6f ? d / length : glm::vec3(0.0f);
+    float k = 2.0f * item.radius;
+    return cameraFrustum_.intersectsSphere(item.center + away * k, item.radius + k);
+}
+
+// The shadow map texels the light's casters of this frame can cover, as
+// x0, y0, x1, y1 (x1, y1 past the end); empty when there are none.
+void GlRenderer::casterRect(const LightItem &light, int size, int rect[4]) {
+    const glm::mat4 viewProjection = light.frame.projection * light.frame.view;
+    const Frustum frustum = frustumOf(viewProjection);
+    float lo[2] = {1, 1}, hi[2] = {-1, -1};
+    for (const DrawItem &item : frame_->items) {
+        glm::vec3 d = item.center - light.frame.position;
+        float reach = light.radius + item.radius;
+        if (glm::dot(d, d) > reach * reach || !frustum.intersectsSphere(item.center, item.radius) ||
+            !shadowReachesView(item, light) || !program(*item.material, light.shadowContext))
+            continue;
+        for (int corner = 0; corner < 8; ++corner) {
+            glm::vec3 offset((corner & 1) ? item.radius : -item.radius, (corner & 2) ? item.radius : -item.radius,
+                             (corner & 4) ? item.radius : -item.radius);
+            glm::vec4 clip = viewProjection * glm::vec4(item.center + offset, 1.0f);
+            if (clip.w <= 1e-6f) {
+                lo[0] = lo[1] = -1;
+                hi[0] = hi[1] = 1;
+                break;
+            }
+            for (int a = 0; a < 2; ++a) {
+                lo[a] = std::min(lo[a], clip[a] / clip.w);
+                hi[a] = std::max(hi[a], clip[a] / clip.w);
+            }
+        }
+    }
+    for (int a = 0; a < 2; ++a) {
+        // One texel of margin for the filtered lookup.
+        rect[a] = std::clamp(static_cast<int>((lo[a] * 0.5f + 0.5f) * size) - 1, 0, size);
+        rect[a + 2] = std::clamp(static_cast<int>((hi[a] * 0.5f + 0.5f) * size) + 2, 0, size);
+        if (rect[a + 2] < rect[a])
+            rect[a + 2] = rect[a];
+    }
+}
+
 void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind) {
     Frustum lightFrusta[kMaxPassLights];
     for (int i = 0; i < pass.lightCount; ++i)
@@ -653,19 +711,10 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
             if (!cameraFrustum_.intersectsSphere(item.center, item.radius))
                 continue;
             break;
-        case PassKind::Shadow: {
-            if (!reaches(0, item))
-                continue;
-            // A caster matters only if its shadow can fall in view: it
-            // reaches a few of its own sizes away from the light.
-            glm::vec3 d = item.center - pass.lights[0]->frame.position;
-            float length = glm::length(d);
-            glm::vec3 away = length > 1e-6f ? d / length : glm::vec3(0.0f);
-            float k = 2.0f * item.radius;
-            if (!cameraFrustum_.intersectsSphere(item.center + away * k, item.radius + k))
+        case PassKind::Shadow:
+            if (!reaches(0, item) || !shadowReachesView(item, *pass.lights[0]))
                 continue;
             break;
-        }
         }
         Program *p = program(*item.material, contextId);
         if (!p)
@@ -715,10 +764,28 @@ void GlRenderer::doLights() {
         pass.lightCount = 1;
         pass.lights[0] = &light;
         pass.viewProjection = light.frame.projection * light.frame.view;
+        int rect[4];
+        casterRect(light, shadow->size, rect);
+        int clear[4] = {std::min(rect[0], shadow->used[0]), std::min(rect[1], shadow->used[1]),
+                        std::max(rect[2], shadow->used[2]), std::max(rect[3], shadow->used[3])};
+        if (shadow->fresh) {
+            clear[0] = clear[1] = 0;
+            clear[2] = clear[3] = shadow->size;
+            shadow->fresh = false;
+        }
+        std::copy(rect, rect + 4, shadow->used);
         g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, shadow->framebuffer);
         glViewport(0, 0, shadow->size, shadow->size);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glStencilMask(0xFFFFFFFFu);
+        // Clearing a whole 2048 square map costs a software rasteriser more
+        // than drawing the casters; only the changed texels are cleared.
+        if (clear[2] > clear[0] && clear[3] > clear[1]) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(clear[0], clear[1], clear[2] - clear[0], clear[3] - clear[1]);
+            glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
         // Depth only: colour writes off keep the pass cheap.
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         drawItems(light.shadowContext, pass, PassKind::Shadow);
