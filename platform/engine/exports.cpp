@@ -6,9 +6,12 @@
 
 namespace {
 
+// Never destroyed: a program may end without release (the port's Esc does),
+// and tearing down GL objects while the process unloads its libraries is not
+// safe. The process end takes the memory.
 kv::Engine &engine() {
-    static kv::Engine instance(&kv::createGlRenderer);
-    return instance;
+    static kv::Engine *instance = new kv::Engine(&kv::createGlRenderer);
+    return *instance;
 }
 
 }  // namespace
