@@ -169,3 +169,55 @@ TEST_F(DrawListTest, ClearLeavesOnlyRootAndCamera) {
 
 }  // namespace
 }  // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+TEST_F(FrameTest, LevelsOfDetailFromTheSceneFollowTheCameraDistance) {
+    namespace f = kv::formats;
+    loadFigure();
+    f::SceneDesc scene;
+    f::SceneNodeDesc top;
+    top.name = "lod";
+    f::SceneNodeDesc model;
+    model.kind = f::SceneNodeKind::Model;
+    model.name = "figure";
+    model.parent = 0;
+    model.geometry = "figure.geo";
+    f::SceneNodeDesc near = top, far = top;
+    near.name = "Near";
+    near.parent = far.parent = 1;
+    near.maxDist = 10;
+    far.name = "Far";
+    far.minDist = 10;
+    f::SceneNodeDesc mesh;
+    mesh.kind = f::SceneNodeKind::Mesh;
+    mesh.material = "figure.material.xml";
+    mesh.batchCount = 3;
+    mesh.vertREnd = 2;
+    f::SceneNodeDesc nearMesh = mesh, farMesh = mesh;
+    nearMesh.name = "nearMesh";
+    nearMesh.parent = 2;
+    farMesh.name = "farMesh";
+    farMesh.parent = 3;
+    scene.nodes = {top, model, near, far, nearMesh, farMesh};
+    KvNode node = engine.addNodes(KvRootNode, addLoaded(KvResourceType_SceneGraph, "lod.scene.xml",
+                                                        f::writeScene(scene)));
+    ASSERT_NE(node, 0u);
+    struct Case {
+        float z;
+        const char *shown;
+    };
+    for (const Case c : {Case{-5, "nearMesh"}, Case{-25, "farMesh"}}) {
+        const float place[9] = {0, 0, c.z, 0, 0, 0, 1, 1, 1};
+        engine.setNodeTransform(node, place);
+        kv::FrameData frame = engine.buildFrame();
+        ASSERT_EQ(frame.items.size(), 1u) << c.z;
+        const kv::Node *shown = engine.scene().get(engine.getNodeChild(node, c.shown, 0, true));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(frame.items[0].uniforms, &shown->uniforms) << c.z;
+    }
+}
+
+}  // namespace
+}  // namespace kvtest
