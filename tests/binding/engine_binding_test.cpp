@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binding_test_support.h"
+#include "bound_names.h"
 #include "capture_library.h"
 #include "engine_binding.h"
 #include "engine_calls.h"
@@ -26,20 +27,6 @@ using binding_test::floatBits;
 extern std::atomic<long> newCalls;
 
 namespace {
-
-const char* const engineNames[] = {
-    "getVersionString", "init", "release", "resize", "render", "clear", "setActiveCamera",
-    "getOption", "setOption", "showOverlay", "getResourceType", "addResource", "removeResource",
-    "loadResource", "getResourceData", "updateResourceData", "queryUnloadedResource",
-    "getResourcePath", "setResourcePath", "releaseUnusedResources", "getNodeType", "getNodeName",
-    "getNodeChild", "addNodes", "removeNode", "setNodeActivation", "getNodeTransform",
-    "setNodeTransform", "getNodeTransformMatrices", "setNodeTransformMatrix", "addGroupNode",
-    "getGroupParam", "setGroupParam", "addModelNode", "setupModelAnimStage", "setModelAnimParams",
-    "setModelMorpher", "addMeshNode", "getMeshParam", "setMeshParam", "getMeshData",
-    "setMeshUniform", "addJointNode", "addLightNode", "getLightParam", "setLightParam",
-    "addCameraNode", "getCameraParam", "setCameraParam", "overwriteCameraPlanes",
-    "loadResourcesFromDisk", "initOpenGL", "releaseOpenGL", "swapBuffers", "showText", "freeMem",
-    "createTGAImage"};
 
 struct CaptureLibrary {
     CaptureLog* log;
@@ -84,7 +71,9 @@ TEST_F(EngineBinding, BindsAll57InTableOrderWithTheCConvention) {
     EXPECT_EQ(openedLibraries[firstLibrary + 1], utilsLibrary);
     ASSERT_EQ(routineTable.size(), firstRoutine + 57);
     for (size_t i = 0; i < 57; ++i) {
-        EXPECT_EQ(routineTable[firstRoutine + i].name, std::string("+") + engineNames[i]);
+        std::string bound = "+";
+        bound += bound_names::inBindingOrder[i];
+        EXPECT_EQ(routineTable[firstRoutine + i].name, bound);
         EXPECT_TRUE(routineTable[firstRoutine + i].cConvention);
     }
     const RoutineNumber numbers[] = {
@@ -107,7 +96,7 @@ TEST_F(EngineBinding, BindsAll57InTableOrderWithTheCConvention) {
         routines::loadResourcesFromDisk, routines::initOpenGL, routines::releaseOpenGL,
         routines::swapBuffers, routines::showText, routines::freeMem, routines::createTGAImage};
     for (RoutineNumber i = 0; i < 57; ++i)
-        EXPECT_EQ(numbers[i], static_cast<RoutineNumber>(firstRoutine) + i) << engineNames[i];
+        EXPECT_EQ(numbers[i], static_cast<RoutineNumber>(firstRoutine) + i) << bound_names::inBindingOrder[i];
 }
 
 TEST_F(EngineBinding, ArgumentCountsAndResultKindsOfTheTable) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bound_names.h"
 #include "pe_exports.h"
 
 namespace {
@@ -26,22 +27,6 @@ void PrintTo(const BuiltDll &dll, std::ostream *os) {
     *os << dll.label;
 }
 
-// The binding table of QuillonPort, in its order.
-const std::vector<std::string> engineNames = {
-    "getVersionString", "init", "release", "resize", "render", "clear", "setActiveCamera",
-    "getOption", "setOption", "showOverlay", "getResourceType", "addResource", "removeResource",
-    "loadResource", "getResourceData", "updateResourceData", "queryUnloadedResource",
-    "getResourcePath", "setResourcePath", "releaseUnusedResources", "getNodeType", "getNodeName",
-    "getNodeChild", "addNodes", "removeNode", "setNodeActivation", "getNodeTransform",
-    "setNodeTransform", "getNodeTransformMatrices", "setNodeTransformMatrix", "addGroupNode",
-    "getGroupParam", "setGroupParam", "addModelNode", "setupModelAnimStage", "setModelAnimParams",
-    "setModelMorpher", "addMeshNode", "getMeshParam", "setMeshParam", "getMeshData",
-    "setMeshUniform", "addJointNode", "addLightNode", "getLightParam", "setLightParam",
-    "addCameraNode", "getCameraParam", "setCameraParam", "overwriteCameraPlanes"};
-const std::vector<std::string> utilsNames = {
-    "loadResourcesFromDisk", "initOpenGL", "releaseOpenGL", "swapBuffers", "showText", "freeMem",
-    "createTGAImage"};
-
 std::string joined(const std::set<std::string> &names) {
     std::string out;
     for (const auto &n : names) out += (out.empty() ? "" : ", ") + n;
@@ -59,11 +44,11 @@ TEST_P(ExportTable, HoldsExactlyTheBoundNamesUndecorated) {
     ASSERT_TRUE(exports) << dll.path << ": " << error;
 
     const bool engine = dll.library == Library::engine;
-    const auto &table = engine ? engineNames : utilsNames;
-    ASSERT_EQ(table.size(), engine ? 50u : 7u);
+    const auto table = engine ? bound_names::engine : bound_names::utils;
     EXPECT_EQ(exports->dllName, engine ? "Korvane.dll" : "KorvaneUtils.dll");
 
-    std::set<std::string> expected(table.begin(), table.end());
+    std::set<std::string> expected;
+    for (std::string_view name : table) expected.emplace(name);
     std::set<std::string> found(exports->names.begin(), exports->names.end());
     EXPECT_EQ(found.size(), exports->names.size()) << "a name exported twice";
     EXPECT_TRUE(std::is_sorted(exports->names.begin(), exports->names.end()))
