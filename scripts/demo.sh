@@ -22,20 +22,15 @@ fi
 
 shots=$build/screenshots
 mkdir -p "$shots"
-xvfb_pid="" demo_pid=""
+. scripts/virtual_display.sh
+demo_pid=""
 cleanup() {
   [ -z "$demo_pid" ] || kill "$demo_pid" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  stop_virtual_display
 }
 trap cleanup EXIT
-
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -r 3>"$displayfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$displayfile")"
-rm -f "$displayfile"
+start_virtual_display
 
 (cd "$bin" && exec wine "$program") </dev/null >/dev/null 2>&1 &
 demo_pid=$!

@@ -9,21 +9,16 @@ scripts/build.sh
 build=$root/build/win32
 export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
 
-xvfb_pid=""
+. scripts/virtual_display.sh
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_virtual_display
 }
 trap cleanup EXIT
 
 # A display of our own for the tests that open windows in-process; the system
 # tests start one display per test themselves.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -r 3>"$displayfile" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$displayfile")"
-rm -f "$displayfile"
+start_virtual_display
 
 # A warm wineserver keeps each test process start short and stops Wine's
 # background processes from holding ctest's output pipe.
