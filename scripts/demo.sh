@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-scripts/build.sh >/dev/null
+echo "building build/win32 (a first run also installs packages)..." >&2
+scripts/build.sh >/dev/null 2>&1 || { echo "build failed: run scripts/build.sh to see why" >&2; exit 1; }
 
 build=$root/build/win32
 bin=$build/bin
@@ -38,10 +39,10 @@ wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^Quillon - Korvane 
 xdotool mousemove --window "$wid" 160 120 2>/dev/null || true
 
 sleep 2
-import -window root "$shots/demo-1.png"
+import -window "$wid" "$shots/demo-1.png"
 xdotool key --window "$wid" F9 2>/dev/null
 sleep 2
-import -window root "$shots/demo-2-fps.png"
+import -window "$wid" "$shots/demo-2-fps.png"
 xdotool key --window "$wid" Escape 2>/dev/null
 for _ in $(seq 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
 echo "$shots/demo-1.png"
