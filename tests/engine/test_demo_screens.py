@@ -144,10 +144,13 @@ class DemoScreensTest(unittest.TestCase):
             return sum(1 for p in client.samples(u0, v0, u1, v1, step=1) if min(p) > 200)
 
         self.assertEqual(ink(self.first, 0, 0.95, 0.2, 0.98), 0, "no text before F9")
-        self.assertGreater(ink(self.with_text, 0, 0.95, 0.2, 0.98), 40, "text after F9")
+        # The digits after "FPS: " vary with the measured rate (and so does
+        # their ink), so the check counts the four fixed glyphs alone.
+        glyph_w = 0.5 * TEXT_SIZE * self.size[1] / self.size[0]
+        fixed_ink = ink(self.with_text, TEXT_X, TEXT_Y, TEXT_X + 4 * glyph_w, TEXT_Y + TEXT_SIZE)
+        self.assertGreater(fixed_ink, 10, "text after F9")
         # Each of the first three glyphs matches its own cell of the font better than the others.
         width, height, rows = read_tga(harness.bin_path("content", "textures", "font.tga"))
-        glyph_w = 0.5 * TEXT_SIZE * self.size[1] / self.size[0]
 
         cell_w, cell_h = width // 16, height // 16
 
