@@ -1,6 +1,8 @@
 #include "gl_renderer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,7 +105,9 @@ private:
 
     const GpuGeometry *geometry(KvResource handle, const Resource &res);
     GLuint texture(KvResource handle, const Resource *res, GLenum &target);
-    Program *program(const Resource &material, const std::string &contextId);
+    // A rigid program's skinMatrix() is the identity: for geometry that follows
+    // no joints, or that the engine has posed already.
+    Program *program(const Resource &material, const std::string &contextId, bool rigid = false);
     GLint location(Program &p, const char *name);
     ShadowMap *shadowMap(KvNode light, int size);
 
@@ -117,7 +121,9 @@ private:
     bool shadowReachesView(const DrawItem &item, const LightItem &light) const;
     void casterRect(const LightItem &light, int size, int rect[4]);
     void bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial);
+    void renderShadowMaps();
     void doLights();
+    std::vector<const ShadowMap *> frameShadows_;  // this frame's, per light
     void drawOverlays(const std::string &contextId);
 
     gl::Functions g;
@@ -133,6 +139,33 @@ private:
     std::map<std::pair<KvResource, std::string>, Program> programs_;
     std::unordered_map<KvNode, ShadowMap> shadows_;
     std::vector<float> overlayVertices_;
+
+    // Skinned items are posed on the CPU, once a frame for every pass, into one
+    // world-space vertex buffer: the vertex stage then does no joint palette
+    // lookups (dear per vertex where vertex shading runs on the calling
+    // thread), and a pass draws all posed items that share a program and
+    // material in one call.
+    struct BatchVertex {
+        float position[3], normal[3], texCoord[2];
+    };
+    struct Batch {
+        Program *program = nullptr;
+        const DrawItem *first = nullptr;  // its material and mesh uniforms serve the batch
+        int light = -1;                   // one light of the pass, or -1 for all of them
+        std::vector<uint32_t> indices;
+    };
+    static constexpr int32_t kNotPosed = -1, kNotBatched = -2;
+    bool batchable(const DrawItem &item) const;
+    int32_t posedIndices(size_t itemIndex);
+    void addToBatch(size_t itemIndex, Program *p, int light);
+    void drawBatches(const PassInfo &pass, PassKind kind);
+    std::vector<BatchVertex> batchVertices_;
+    std::vector<uint32_t> batchIndices_;   // the posed items' indices into batchVertices_
+    std::vector<int32_t> posedStart_;      // per item: first entry in batchIndices_, or kNot*
+    size_t uploadedVertices_ = 0;
+    GLuint batchBuffer_ = 0;
+    std::vector<Batch> batches_;
+    size_t batchCount_ = 0;
     // Draws and triangles per pass kind this frame, written to stderr every
     // 100 frames when KORVANE_STATS is set (for measuring, never on by default).
     bool stats_ = std::getenv("KORVANE_STATS") != nullptr;
@@ -183,7 +216,10 @@ void GlRenderer::shutdown() {
             glDeleteTextures(1, &whiteTexture_);
         if (noShadowTexture_)
             glDeleteTextures(1, &noShadowTexture_);
+        if (batchBuffer_)
+            g.glDeleteBuffers(1, &batchBuffer_);
     }
+    batchBuffer_ = 0;
     geometries_.clear();
     textures_.clear();
     programs_.clear();
@@ -333,7 +369,7 @@ GLuint compile(const gl::Functions &g, GLenum stage, const std::string &source, 
     return shader;
 }
 
-Program *GlRenderer::program(const Resource &material, const std::string &contextId) {
+Program *GlRenderer::program(const Resource &material, const std::string &contextId, bool rigid) {
     const ResourceRegistry &registry = *frame_->resources;
     KvResource shaderHandle = registry.find(KvResourceType_Shader, material.material->shader);
     const Resource *shader = registry.get(shaderHandle);
@@ -342,7 +378,7 @@ Program *GlRenderer::program(const Resource &material, const std::string &contex
     const ShaderContextDesc *context = shader->shader->findContext(contextId);
     if (!context)
         return nullptr;
-    auto key = std::make_pair(shaderHandle, contextId);
+    auto key = std::make_pair(shaderHandle, rigid ? contextId + "\n#rigid" : contextId);
     auto it = programs_.find(key);
     if (it != programs_.end() && it->second.version == shader->version) {
         it->second.context = context;
@@ -363,7 +399,11 @@ Program *GlRenderer::program(const Resource &material, const std::string &contex
     p.context = context;
     bool ok = true;
     GLuint vs = compile(g, GL_VERTEX_SHADER,
-                        assembleSource(context->vertexSource, "#define KV_VERTEX_SHADER", includes), ok);
+                        assembleSource(context->vertexSource,
+                                       rigid ? "#define KV_VERTEX_SHADER\n#define KV_RIGID_VERTICES"
+                                             : "#define KV_VERTEX_SHADER",
+                                       includes),
+                        ok);
     GLuint fs = compile(g, GL_FRAGMENT_SHADER,
                         assembleSource(context->fragmentSource, "#define KV_FRAGMENT_SHADER", includes),
                         ok);
@@ -699,7 +739,10 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
         return glm::dot(d, d) <= reach * reach && lightFrusta[i].intersectsSphere(item.center, item.radius);
     };
     const ShaderContextDesc *applied = nullptr;
-    for (const DrawItem &item : frame_->items) {
+    batchCount_ = 0;
+    const bool batching = kind != PassKind::Sky;
+    for (size_t index = 0; index < frame_->items.size(); ++index) {
+        const DrawItem &item = frame_->items[index];
         switch (kind) {
         case PassKind::Sky:
             break;
@@ -716,9 +759,26 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
                 continue;
             break;
         }
-        Program *p = program(*item.material, contextId);
+        const bool posed = batching && batchable(item) && posedIndices(index) != kNotBatched;
+        const bool rigid = posed || !item.joints || item.joints->empty();
+        Program *p = program(*item.material, contextId, rigid);
         if (!p)
             continue;
+        if (posed) {
+            if (kind == PassKind::Lit && location(*p, "lightCount") < 0) {
+                for (int i = 0; i < pass.lightCount; ++i)
+                    if (reaches(i, item))
+                        addToBatch(index, p, i);
+            } else if (kind != PassKind::Lit || [&] {
+                           for (int i = 0; i < pass.lightCount; ++i)
+                               if (reaches(i, item))
+                                   return true;
+                           return false;
+                       }()) {
+                addToBatch(index, p, -1);
+            }
+            continue;
+        }
         if (p->context != applied) {
             applyContext(*p->context);
             applied = p->context;
@@ -743,16 +803,174 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
         ++draws_[static_cast<int>(kind)];
         triangles_[static_cast<int>(kind)] += item.batchCount / 3;
     }
+    drawBatches(pass, kind);
 }
 
-void GlRenderer::doLights() {
-    const glm::mat4 viewProjection = frame_->projection * frame_->view;
-    // Maps depth from clip space [-1, 1] to texture space [0, 1].
-    const glm::mat4 toTexture(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1);
+bool GlRenderer::batchable(const DrawItem &item) const {
+    return item.joints && !item.joints->empty() && item.geometry->geometry->skinned();
+}
+
+// The item's indices into the frame's posed vertices, posing it on first use
+// this frame; kNotBatched when its indices point outside its vertices.
+int32_t GlRenderer::posedIndices(size_t itemIndex) {
+    int32_t &start = posedStart_[itemIndex];
+    if (start != kNotPosed)
+        return start;
+    const DrawItem &item = frame_->items[itemIndex];
+    const formats::GeometryData &data = *item.geometry->geometry;
+    const uint32_t vertexCount = data.vertexCount();
+    const uint32_t *indices = data.indices.data() + item.batchStart;
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (uint32_t i = 0; i < item.batchCount; ++i) {
+        lo = std::min(lo, indices[i]);
+        hi = std::max(hi, indices[i]);
+    }
+    if (item.batchCount == 0 || hi >= vertexCount || data.jointIndices.size() < size_t(vertexCount) * 4 ||
+        data.jointWeights.size() < size_t(vertexCount) * 4) {
+        start = kNotBatched;
+        return start;
+    }
+    // What the vertex shader does with a joint palette, once per vertex here:
+    // world * (sum of weight * joint) applied to the position and the normal.
+    const std::vector<glm::mat4> &joints = *item.joints;
+    const size_t jointCount = std::min<size_t>(joints.size(), kMaxSkinJoints);
+    glm::mat4 palette[kMaxSkinJoints];
+    for (size_t j = 0; j < jointCount; ++j)
+        palette[j] = item.world * joints[j];
+    const bool hasNormals = data.normals.size() >= size_t(vertexCount) * 3;
+    const bool hasTexCoords = data.texCoords.size() >= size_t(vertexCount) * 2;
+    const uint32_t base = static_cast<uint32_t>(batchVertices_.size());
+    batchVertices_.resize(base + (hi - lo + 1));
+    for (uint32_t v = lo; v <= hi; ++v) {
+        glm::mat4 m(0.0f);
+        for (int k = 0; k < 4; ++k) {
+            const float w = data.jointWeights[size_t(v) * 4 + k];
+            const size_t j = data.jointIndices[size_t(v) * 4 + k];
+            if (w != 0.0f && j < jointCount)
+                m += palette[j] * w;
+        }
+        BatchVertex &out = batchVertices_[base + (v - lo)];
+        const float *p = &data.positions[size_t(v) * 3];
+        const glm::vec4 position = m * glm::vec4(p[0], p[1], p[2], 1.0f);
+        std::copy(&position[0], &position[0] + 3, out.position);
+        if (hasNormals) {
+            const float *n = &data.normals[size_t(v) * 3];
+            const glm::vec4 normal = m * glm::vec4(n[0], n[1], n[2], 0.0f);
+            std::copy(&normal[0], &normal[0] + 3, out.normal);
+        } else {
+            std::fill(out.normal, out.normal + 3, 0.0f);
+        }
+        if (hasTexCoords) {
+            out.texCoord[0] = data.texCoords[size_t(v) * 2];
+            out.texCoord[1] = data.texCoords[size_t(v) * 2 + 1];
+        } else {
+            out.texCoord[0] = out.texCoord[1] = 0.0f;
+        }
+    }
+    start = static_cast<int32_t>(batchIndices_.size());
+    for (uint32_t i = 0; i < item.batchCount; ++i)
+        batchIndices_.push_back(indices[i] - lo + base);
+    return start;
+}
+
+void GlRenderer::addToBatch(size_t itemIndex, Program *p, int light) {
+    const DrawItem &item = frame_->items[itemIndex];
+    const int32_t start = posedIndices(itemIndex);
+    if (start == kNotBatched)
+        return;
+    // Mesh uniforms are per draw: an item with its own keeps to its own batch.
+    const bool ownUniforms = item.uniforms && !item.uniforms->empty();
+    Batch *batch = nullptr;
+    for (size_t b = 0; b < batchCount_ && !batch; ++b) {
+        Batch &candidate = batches_[b];
+        if (candidate.program == p && candidate.light == light &&
+            candidate.first->materialHandle == item.materialHandle && !ownUniforms &&
+            !(candidate.first->uniforms && !candidate.first->uniforms->empty()))
+            batch = &candidate;
+    }
+    if (!batch) {
+        if (batchCount_ == batches_.size())
+            batches_.emplace_back();
+        batch = &batches_[batchCount_++];
+        batch->program = p;
+        batch->first = &item;
+        batch->light = light;
+        batch->indices.clear();
+    }
+    batch->indices.insert(batch->indices.end(), batchIndices_.begin() + start,
+                          batchIndices_.begin() + start + item.batchCount);
+}
+
+void GlRenderer::drawBatches(const PassInfo &pass, PassKind kind) {
+    if (batchCount_ == 0)
+        return;
+    if (!batchBuffer_)
+        g.glGenBuffers(1, &batchBuffer_);
+    g.glBindBuffer(GL_ARRAY_BUFFER, batchBuffer_);
+    if (uploadedVertices_ != batchVertices_.size()) {
+        g.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices_.size() * sizeof(BatchVertex)),
+                       batchVertices_.data(), GL_STREAM_DRAW);
+        uploadedVertices_ = batchVertices_.size();
+    }
+    const GLsizei stride = sizeof(BatchVertex);
+    g.glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void *>(offsetof(BatchVertex, position)));
+    g.glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void *>(offsetof(BatchVertex, normal)));
+    g.glVertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void *>(offsetof(BatchVertex, texCoord)));
+    g.glEnableVertexAttribArray(kPosition);
+    g.glEnableVertexAttribArray(kNormal);
+    g.glEnableVertexAttribArray(kTexCoord);
+    // Posed vertices are in world space already: joint 0, the identity, with weight 1.
+    g.glDisableVertexAttribArray(kJoints);
+    g.glDisableVertexAttribArray(kWeights);
+    g.glVertexAttrib4f(kJoints, 0, 0, 0, 0);
+    g.glVertexAttrib4f(kWeights, 1, 0, 0, 0);
+    g.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const glm::mat4 identity(1.0f);
+    for (size_t b = 0; b < batchCount_; ++b) {
+        Batch &batch = batches_[b];
+        Program &p = *batch.program;
+        const PassInfo one = batch.light >= 0 ? pass.single(batch.light) : pass;
+        applyContext(*p.context);
+        if (p.id != boundProgram_) {
+            g.glUseProgram(p.id);
+            boundProgram_ = p.id;
+        }
+        GLint loc;
+        if ((loc = location(p, "viewProjMatrix")) >= 0)
+            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(one.viewProjection));
+        if ((loc = location(p, "worldMatrix")) >= 0)
+            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
+        if ((loc = location(p, "cameraPosition")) >= 0)
+            g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y, frame_->cameraPosition.z);
+        if ((loc = location(p, "jointMatrices")) >= 0)
+            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
+        if (one.lightCount > 0)
+            setLightUniforms(p, one);
+        int unit = 0;
+        bindMaterial(p, *batch.first->material, unit, false);
+        if (one.lightCount > 0 && one.lights[0]->material)
+            bindMaterial(p, *one.lights[0]->material, unit, true);
+        if (batch.first->uniforms)
+            for (const MeshUniform &u : *batch.first->uniforms)
+                if ((loc = location(p, u.name.c_str())) >= 0)
+                    g.glUniform4fv(loc, 1, u.value);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
+                       batch.indices.data());
+        ++draws_[static_cast<int>(kind)];
+        triangles_[static_cast<int>(kind)] += batch.indices.size() / 3;
+    }
+    batchCount_ = 0;
+}
+
+// Every shadow map first, so lights that share a lighting context can be
+// added in one pass.
+void GlRenderer::renderShadowMaps() {
     const auto &lights = frame_->lights;
-    // Every shadow map first, so lights that share a lighting context can be
-    // added in one pass.
-    std::vector<const ShadowMap *> shadows(lights.size(), nullptr);
+    std::vector<const ShadowMap *> &shadows = frameShadows_;
+    shadows.assign(lights.size(), nullptr);
     for (size_t i = 0; i < lights.size(); ++i) {
         const LightItem &light = lights[i];
         if (!light.castsShadow || !g.hasFramebuffers)
@@ -794,6 +1012,14 @@ void GlRenderer::doLights() {
         glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
         shadows[i] = shadow;
     }
+}
+
+void GlRenderer::doLights() {
+    const glm::mat4 viewProjection = frame_->projection * frame_->view;
+    // Maps depth from clip space [-1, 1] to texture space [0, 1].
+    const glm::mat4 toTexture(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1);
+    const auto &lights = frame_->lights;
+    const std::vector<const ShadowMap *> &shadows = frameShadows_;
     for (size_t i = 0; i < lights.size();) {
         PassInfo lit;
         lit.viewProjection = viewProjection;
@@ -866,6 +1092,10 @@ void GlRenderer::render(const FrameData &frame) {
     glm::mat4 skyView = frame.view;
     skyView[3] = glm::vec4(0, 0, 0, 1);
     restoreDefaults();
+    batchVertices_.clear();
+    batchIndices_.clear();
+    posedStart_.assign(frame.items.size(), kNotPosed);
+    uploadedVertices_ = SIZE_MAX;
     for (const auto &stage : frame.pipeline->stages) {
         for (const auto &command : stage.commands) {
             using Kind = formats::PipelineCommand::Kind;
@@ -891,8 +1121,10 @@ void GlRenderer::render(const FrameData &frame) {
                 break;
             }
             case Kind::DoLights:
-                if (!frame.options.debugView)
+                if (!frame.options.debugView) {
+                    renderShadowMaps();
                     doLights();
+                }
                 break;
             case Kind::DrawOverlays:
                 drawOverlays(command.context);
