@@ -24,13 +24,7 @@ def start(tmp, env=None):
 
 def read_trace(folder):
     """The complete lines of the trace so far (the program may be writing)."""
-    path = pathlib.Path(folder) / "korvane-trace.txt"
-    try:
-        data = path.read_bytes()
-    except FileNotFoundError:
-        return []
-    data = data[:data.rfind(b"\n") + 1]
-    return trace.parse(data.decode("latin-1"))
+    return trace.read(pathlib.Path(folder) / "korvane-trace.txt")
 
 
 def startup_end(calls):

@@ -73,6 +73,10 @@ class ReadFile(unittest.TestCase):
                 f.write(b'init("pipeline.xml") = 1\nrender()\nswapBuffers()\nrender()\n')
             calls = trace.read(path)
             self.assertEqual(trace.names(calls), ["init", "render", "swapBuffers", "render"])
+            # A line the program is still writing waits for the next read.
+            with open(path, "ab") as f:
+                f.write(b"setNodeTransform(62, -6.20105076, 0.0199999996, ")
+            self.assertEqual(trace.names(trace.read(path)), ["init", "render", "swapBuffers", "render"])
             self.assertEqual(len(trace.named(calls, "render")), 2)
 
 

@@ -219,13 +219,17 @@ def parse(text):
 
 
 def read(path):
-    """The calls in a trace file; a missing file is an empty trace."""
+    """The calls in a trace file; a missing file is an empty trace.
+
+    The program may still be running and writing: every complete line ends
+    with a line break, so text after the last one is a line still being
+    written and is left for the next read."""
     try:
         with open(path, "rb") as f:
             text = f.read().decode("latin-1")
     except FileNotFoundError:
         return []
-    return parse(text)
+    return parse(text[:text.rfind("\n") + 1])
 
 
 def named(calls, name):
