@@ -31,6 +31,8 @@ function(quillon_add_system_test)
   set(environment
     "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/system"
     "PYTHONDONTWRITEBYTECODE=1"
+    "PYTHONUNBUFFERED=1"
+    "QUILLON_TEST_TIMEOUT=${T_TIMEOUT}"
     "QUILLON_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     "QUILLON_RECORDING_DIR=${CMAKE_BINARY_DIR}/recording"
     "QUILLON_TESTS_BIN_DIR=${CMAKE_BINARY_DIR}/tests-bin"

@@ -32,10 +32,12 @@ QUILLON_TESTS_BIN_DIR, QUILLON_WINEPREFIX and QUILLON_BUILD_DIR.
 import atexit
 import ctypes
 import ctypes.util
+import faulthandler
 import fcntl
 import os
 import pathlib
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -49,6 +51,13 @@ __all__ = [
     "bin_path", "recording_path", "tests_bin_path", "prepare_folder", "program_folder",
     "processes_of", "alive", "run_in_terminal",
 ]
+
+
+# ctest kills a test that runs past its timeout without a word; a little
+# before that, every thread's stack goes to stderr, to show where it waited.
+_timeout = os.environ.get("QUILLON_TEST_TIMEOUT", "")
+if _timeout.isdigit() and int(_timeout) > 10:
+    faulthandler.dump_traceback_later(int(_timeout) - 5, exit=False)
 
 
 class HarnessError(RuntimeError):
@@ -293,6 +302,10 @@ class _Session:
         deadline = time.monotonic() + 10
         with os.fdopen(read_fd, "rb", buffering=0) as pipe:
             while not number.endswith(b"\n") and time.monotonic() < deadline:
+                # An Xvfb that neither writes nor exits must not hold the test.
+                ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.monotonic()))
+                if not ready:
+                    break
                 chunk = pipe.read(16)
                 if not chunk:
                     break
