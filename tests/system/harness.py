@@ -195,7 +195,12 @@ def _template_prefix():
             env.pop("DISPLAY", None)
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-            subprocess.run(["wineserver", "-w"], env=env, check=False)
+            # Bounded: the tree's own wineserver may be a persistent one that
+            # never exits, and every other test waits on this lock meanwhile.
+            try:
+                subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=20)
+            except subprocess.TimeoutExpired:
+                pass
     return prefix
 
 
