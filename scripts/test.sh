@@ -22,8 +22,14 @@ start_virtual_display
 
 # A warm wineserver keeps each test process start short and stops Wine's
 # background processes from holding ctest's output pipe.
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
-wineserver -p 2>/dev/null || true   # already running after a fresh wineboot -i
+# A new prefix's registry reaches system.reg only when its wineserver saves
+# it: let that server end first, or the tests would find a prefix that looks
+# unmade for as long as the persistent server below runs.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
+wineserver -p 2>/dev/null || true   # a server may already be running
 wine wineboot </dev/null >/dev/null 2>&1
 
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
