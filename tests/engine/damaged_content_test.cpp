@@ -10,25 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "content_files.h"
 #include "engine.h"
 
 namespace {
 
-const char *const kFolders[8] = {"models", "models", "models", "materials", "shaders", "shaders",
-                                 "textures", "textures"};
-
-bool readFile(const std::string &path, std::vector<char> &out) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return true;
-}
+using kvtest::readFile;
 
 std::string binDir() { return KV_TEST_BIN_DIR; }
 
@@ -48,7 +35,7 @@ struct Scene {
             !engine.initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()))
             return false;
         for (int t = 0; t < 8; ++t)
-            engine.setResourcePath(t, kFolders[t]);
+            engine.setResourcePath(t, kvtest::kContentFolders[t]);
         const char *materials[] = {"font.material.xml", "logo.material.xml", "light.material.xml"};
         for (const char *m : materials)
             engine.addResource(KvResourceType_Material, m, 0);

@@ -15,6 +15,7 @@
 
 #include "KorvaneUtils.h"
 #include "demo_app.h"
+#include "content_files.h"
 #include "engine.h"
 #include "program_state.h"
 
@@ -75,36 +76,22 @@ double measure(F &&frame, double seconds, int *framesOut = nullptr) {
     return frames / elapsed;
 }
 
-bool readFile(const std::string &path, std::vector<char> &out) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return true;
-}
-
 // The engine alone, in-process with the recording renderer: animation,
 // skinning matrices and the frame's draw list for 100 walking people.
 double engineCpuMicroseconds(double seconds) {
     kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     std::vector<char> bytes;
-    if (!readFile("pipeline.xml", bytes) ||
+    if (!kvtest::readFile("pipeline.xml", bytes) ||
         !engine.initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()))
         return -1;
-    const char *folders[8] = {"models", "models", "models", "materials", "shaders", "shaders", "textures", "textures"};
     for (int t = 0; t < 8; ++t)
-        engine.setResourcePath(t, folders[t]);
+        engine.setResourcePath(t, kvtest::kContentFolders[t]);
     KvResource man = engine.addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
     KvResource walk = engine.addResource(KvResourceType_Animation, "man.anim", 0);
     for (KvResource res; (res = engine.queryUnloadedResource()) != 0;) {
         std::string path = std::string("content/") + engine.getResourcePath(engine.getResourceType(res)) +
                            "/" + static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
-        if (readFile(path, bytes))
+        if (kvtest::readFile(path, bytes))
             engine.loadResource(res, bytes.data(), static_cast<uint32_t>(bytes.size()));
         else
             engine.loadResource(res, nullptr, 0);
