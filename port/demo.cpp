@@ -75,7 +75,8 @@ void tick(guikit::WindowId, guikit::EventId, std::span<const double>) {
     appRunFrame(measuredFps, crowdFrozen, fpsTextVisible);
     engine::swapBuffers();
     appApplyMovementKeys();
-    const guikit::Point p = guikit::getCursorPos();
+    // A cursor that cannot be read has not moved: no turn this tick.
+    const guikit::Point p = guikit::getCursorPos().value_or(guikit::Point{restX, restY});
     guikit::setCursorPos(restX, restY);
     appApplyMouseLook(p.x - restX, restY - p.y);
     framesSinceFpsUpdate = framesSinceFpsUpdate + 1;
