@@ -255,6 +255,25 @@ class Closing(PortRun):
         tail = [c.line for c in calls_in(self.folder)][-3:]
         self.assertEqual(tail, ["swapBuffers()", "releaseOpenGL()", "release()"])
 
+    def close_by(self, *keys):
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        self.wait_frames(1)
+        for key in keys:
+            port.key(key)
+        self.assertEqual(port.wait_exit(10), 0)
+        names = [c.name for c in calls_in(self.folder)]
+        # close_ ran once, after the last frame: OpenGL, then the engine.
+        self.assertEqual(names[-3:], ["swapBuffers", "releaseOpenGL", "release"])
+        self.assertEqual((names.count("releaseOpenGL"), names.count("release")), (1, 1))
+
+    def test_alt_f4_closes_the_window(self):
+        self.close_by("alt+F4")
+
+    def test_close_in_the_system_menu_closes_the_window(self):
+        # Alt+Space opens the window's system menu; C is its Close item.
+        self.close_by("alt+space", "c")
+
     def start_failure(self, env, text):
         port = self.run_port(env=env, hooks=True)
         port.wait_window("Error")
