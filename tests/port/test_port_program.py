@@ -4,6 +4,7 @@ asks of the engine at start-up, in a frame, on each key and when it closes."""
 import os
 import pathlib
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -56,7 +57,7 @@ class PortRun(unittest.TestCase):
         self.folder = scratch()
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
 
-    def run_port(self, env=None, screen=(1024, 768), hooks=False):
+    def run_port(self, env=None, screen=(1024, 768), hooks=False, window_manager=False):
         """Starts QuillonPort.exe; with hooks, through with_window_hooks.exe, whose
         hook inside the port reads each message box (boxes()) and refuses
         windows of the class in QUILLON_REFUSE_CLASS."""
@@ -67,7 +68,8 @@ class PortRun(unittest.TestCase):
                                    harness.tests_bin_path("window_hooks.dll"))
             exe, args = self.folder / "with_window_hooks.exe", ("QuillonPort.exe",)
             env = dict(env or {}, QUILLON_BOX_LOG=BOX_LOG)
-        program = harness.WinProgram(exe, self.folder, args=args, env=env, screen=screen)
+        program = harness.WinProgram(exe, self.folder, args=args, env=env, screen=screen,
+                                     window_manager=window_manager)
         self.addCleanup(program.stop)
         return program.start()
 
@@ -154,6 +156,47 @@ class StartUpAndFrame(PortRun):
                          "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, "
                          "0.75, 0.200000003, 0, 1, 7, 2)")
         self.assertTrue(port.running())
+
+
+class WindowStates(PortRun):
+    """The frame timer ticks whatever the window's state, where QuillonDemo's
+    loop stops while its window is inactive."""
+
+    def pointer(self, port):
+        where = dict(l.split("=", 1) for l in port.xdotool("getmouselocation", "--shell").split())
+        return int(where["X"]), int(where["Y"])
+
+    def assert_ticking(self, port, state):
+        """Frames go on, and a tick puts the pointer back at the rest point."""
+        port.mouse_move(600, 500)
+        mark = len(calls_in(self.folder))
+        for frame in frames(self.wait_frames(3, since=mark)[mark:]):
+            self.assertEqual([c.name for c in frame[-3:]], ["showOverlay", "render", "swapBuffers"],
+                             state)
+        self.assertEqual(self.pointer(port), (160, 120), "pointer not back at rest " + state)
+
+    def test_ticks_go_on_while_another_window_is_active_and_while_minimised(self):
+        port = self.run_port(window_manager=True)
+        main = port.wait_window(CAPTION)
+        self.wait_frames(2)
+
+        port.start_beside("notepad")
+        deadline = time.monotonic() + 20
+        while True:
+            active = int(port.xdotool("getactivewindow").strip() or 0)
+            if active != main and "Notepad" in port.xdotool("getwindowname", active):
+                break
+            self.assertLess(time.monotonic(), deadline, "notepad never took the activation")
+            time.sleep(0.1)
+        self.assert_ticking(port, "while notepad is active")
+
+        port.xdotool("windowactivate", "--sync", main)
+        port.xdotool("windowminimize", "--sync", main)
+        state = subprocess.run(["xprop", "-id", str(main), "WM_STATE"], text=True,
+                               env=dict(os.environ, DISPLAY=port.display),
+                               stdout=subprocess.PIPE, check=True).stdout
+        self.assertIn("Iconic", state)
+        self.assert_ticking(port, "while minimised")
 
 
 class Keys(PortRun):
