@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev python3
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
-  wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick tmux
+  wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick tmux openbox
   libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386
   googletest libglm-dev libstb-dev librapidxml-dev
 )
