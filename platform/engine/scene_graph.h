@@ -100,13 +100,52 @@ public:
     template <class F>
     void forEach(F &&f) const { pool_.forEach(f); }
 
+    enum class Walk { Into, Over, Stop };
+
+    // Visits the nodes below top depth first, children in order, with a stack
+    // of its own, so no depth a caller can build exhausts the thread's stack.
+    // visit(handle, node, state) gets a copy of the state its parent passed
+    // down (for top's children: state) and may change what its own children
+    // get; it answers whether to go into the node's children, past them, or
+    // to stop altogether.
+    template <class State, class F>
+    void walk(const Node &top, State state, F &&visit) const;
+
 private:
-    void updateSubtree(Node &node, const glm::mat4 &parentWorld);
-    bool findChild(const Node &node, const char *name, uint32_t &index, bool recursive,
-                   KvNode &found) const;
+    // Frees the nodes and everything below them, in order and each node
+    // after its children; their parents keep the handles in children.
+    void destroy(std::vector<KvNode> nodes);
 
     HandlePool<Node> pool_;
 };
+
+template <class State, class F>
+void SceneGraph::walk(const Node &top, State state, F &&visit) const {
+    struct Level {
+        const std::vector<KvNode> *children;
+        size_t next;
+        State state;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{&top.children, 0, std::move(state)});
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.next == level.children->size()) {
+            levels.pop_back();
+            continue;
+        }
+        KvNode handle = (*level.children)[level.next++];
+        Node *node = get(handle);
+        if (!node)
+            continue;
+        State childState = level.state;
+        Walk next = visit(handle, *node, childState);
+        if (next == Walk::Stop)
+            return;
+        if (next == Walk::Into && !node->children.empty())
+            levels.push_back(Level{&node->children, 0, std::move(childState)});
+    }
+}
 
 // The relative matrix of a transform: T * Rz * Ry * Rx * S.
 glm::mat4 localMatrix(const formats::Transform &transform);

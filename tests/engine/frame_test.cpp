@@ -2,6 +2,7 @@
 #include "engine_test_support.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace kvtest {
 namespace {
@@ -138,6 +139,46 @@ TEST_F(DrawListTest, InactiveSubtreesAndGroupsOutOfRangeAreLeftOut) {
     engine.setNodeTransform(top, far);
     ASSERT_TRUE(engine.setGroupParam(top, KvGroupParam_MaxDist, 10));
     EXPECT_EQ(engine.buildFrame().items.size(), 1u);
+}
+
+TEST_F(DrawListTest, ItemsAndLightsComeDepthFirstWithChildrenInOrder) {
+    KvNode model = engine.getNodeChild(top, "figure", 0, true);
+    KvResource material = engine.resources().find(KvResourceType_Material, "figure.material.xml");
+    auto mesh = [&](KvNode parent, const char *name) {
+        return engine.addMeshNode(parent, name, material, 0, 3, 0, 2);
+    };
+    auto light = [&](KvNode parent, const char *name) {
+        return engine.addLightNode(parent, name, 0, "LIGHTING", "SHADOWMAP");
+    };
+    // model: hip, body, g1 (a, l0), b, g2 (g3 (c), l1), d; then l2 under root.
+    KvNode g1 = engine.addGroupNode(model, "g1");
+    KvNode a = mesh(g1, "a");
+    KvNode l0 = light(g1, "l0");
+    KvNode b = mesh(model, "b");
+    KvNode g2 = engine.addGroupNode(model, "g2");
+    KvNode c = mesh(engine.addGroupNode(g2, "g3"), "c");
+    KvNode l1 = light(g2, "l1");
+    KvNode d = mesh(model, "d");
+    KvNode l2 = light(KvRootNode, "l2");
+    KvNode body = engine.getNodeChild(top, "body", 0, true);
+
+    kv::FrameData frame = engine.buildFrame();
+    const KvNode meshes[] = {body, a, b, c, d};
+    ASSERT_EQ(frame.items.size(), std::size(meshes));
+    for (size_t i = 0; i < std::size(meshes); ++i)
+        EXPECT_EQ(frame.items[i].uniforms, &engine.scene().get(meshes[i])->uniforms) << "item " << i;
+    const KvNode lights[] = {l0, l1, l2};
+    ASSERT_EQ(frame.lights.size(), std::size(lights));
+    for (size_t i = 0; i < std::size(lights); ++i)
+        EXPECT_EQ(frame.lights[i].node, lights[i]) << "light " << i;
+    // A recursive search counts in the same order.
+    KvNode hip = engine.getNodeChild(model, "hip", 0, false);
+    KvNode knee = engine.getNodeChild(hip, "knee", 0, false);
+    KvNode g3 = engine.getNodeChild(g2, "g3", 0, false);
+    const KvNode descendants[] = {hip, knee, body, g1, a, l0, b, g2, g3, c, l1, d};
+    for (uint32_t i = 0; i < std::size(descendants); ++i)
+        EXPECT_EQ(engine.getNodeChild(model, "", i, true), descendants[i]) << "descendant " << i;
+    EXPECT_EQ(engine.getNodeChild(model, "", std::size(descendants), true), 0u);
 }
 
 TEST_F(DrawListTest, AMeshWhoseBatchRunsPastItsGeometryIsNotDrawn) {
