@@ -1,5 +1,5 @@
 // Handles of nodes and resources: a removed handle stays dead however often its
-// slot is taken again.
+// slot is taken again, and the two kinds are numbered apart.
 #include "engine_test_support.h"
 
 #include <cstring>
@@ -54,6 +54,22 @@ TEST_F(HandleTest, ARemovedHandleNeverAddressesALaterObject) {
     ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline)));
     EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Group);
     EXPECT_EQ(engine.getNodeType(KvDefaultCameraNode), KvNodeType_Camera);
+}
+
+TEST_F(HandleTest, NodesAndResourcesAreNumberedApartSoOneNumberCanNameBoth) {
+    // Resources count from 1 and nodes from 3 (after root and camera).
+    const char *names[3] = {"a.glsl", "b.glsl", "c.glsl"};
+    KvResource code[3] = {};
+    for (int i = 0; i < 3; ++i)
+        code[i] = engine.addResource(KvResourceType_Code, names[i], 0);
+    KvNode group = engine.addGroupNode(KvRootNode, "group");
+    ASSERT_EQ(code[2], group);
+    // A resource's number used as a node reaches the node that has it.
+    EXPECT_STREQ(engine.getNodeName(code[2]), "group");
+    EXPECT_EQ(engine.getResourceType(group), KvResourceType_Code);
+    EXPECT_TRUE(engine.removeNode(code[2]));
+    EXPECT_EQ(engine.getNodeType(group), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getResourceType(code[2]), KvResourceType_Code);
 }
 
 }  // namespace
