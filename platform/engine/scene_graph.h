@@ -122,28 +122,47 @@ private:
 template <class State, class F>
 void SceneGraph::walk(const Node &top, State state, F &&visit) const {
     struct Level {
-        const std::vector<KvNode> *children;
-        size_t next;
+        const KvNode *next, *end;
         State state;
     };
-    std::vector<Level> levels;
-    levels.push_back(Level{&top.children, 0, std::move(state)});
-    while (!levels.empty()) {
-        Level &level = levels.back();
-        if (level.next == level.children->size()) {
-            levels.pop_back();
+    // The levels of an ordinary tree stay in this frame, so a walk costs no
+    // allocation; deeper ones go on in a vector.
+    constexpr size_t kShallowLevels = 32;
+    Level shallow[kShallowLevels];
+    std::vector<Level> deep;
+    size_t depth = 0;
+    Level *current = nullptr;
+    auto enter = [&](const std::vector<KvNode> &children, State &&levelState) {
+        if (depth < kShallowLevels) {
+            current = &shallow[depth];
+        } else {
+            if (depth - kShallowLevels == deep.size())
+                deep.emplace_back();
+            current = &deep[depth - kShallowLevels];
+        }
+        ++depth;
+        current->next = children.data();
+        current->end = children.data() + children.size();
+        current->state = std::move(levelState);
+    };
+    enter(top.children, std::move(state));
+    while (true) {
+        if (current->next == current->end) {
+            if (--depth == 0)
+                return;
+            current = depth <= kShallowLevels ? &shallow[depth - 1] : &deep[depth - 1 - kShallowLevels];
             continue;
         }
-        KvNode handle = (*level.children)[level.next++];
+        KvNode handle = *current->next++;
         Node *node = get(handle);
         if (!node)
             continue;
-        State childState = level.state;
+        State childState = current->state;
         Walk next = visit(handle, *node, childState);
         if (next == Walk::Stop)
             return;
         if (next == Walk::Into && !node->children.empty())
-            levels.push_back(Level{&node->children, 0, std::move(childState)});
+            enter(node->children, std::move(childState));
     }
 }
 
