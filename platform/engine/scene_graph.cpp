@@ -34,9 +34,9 @@ void SceneGraph::clear() {
     // than each removed node searching them.
     std::vector<KvNode> children;
     children.swap(root->children);
-    auto camera = std::find(children.begin(), children.end(), KvDefaultCameraNode);
-    if (camera != children.end()) {
-        children.erase(camera);
+    auto cameraEntry = std::find(children.begin(), children.end(), KvDefaultCameraNode);
+    if (cameraEntry != children.end()) {
+        children.erase(cameraEntry);
         root->children.push_back(KvDefaultCameraNode);
     }
     destroy(std::move(children));

@@ -107,7 +107,7 @@ public:
     // visit(handle, node, state) gets a copy of the state its parent passed
     // down (for top's children: state) and may change what its own children
     // get; it answers whether to go into the node's children, past them, or
-    // to stop altogether.
+    // to stop altogether. It must not add or remove nodes.
     template <class State, class F>
     void walk(const Node &top, State state, F &&visit) const;
 
@@ -150,7 +150,8 @@ void SceneGraph::walk(const Node &top, State state, F &&visit) const {
         if (current->next == current->end) {
             if (--depth == 0)
                 return;
-            current = depth <= kShallowLevels ? &shallow[depth - 1] : &deep[depth - 1 - kShallowLevels];
+            size_t i = depth - 1;
+            current = i < kShallowLevels ? &shallow[i] : &deep[i - kShallowLevels];
             continue;
         }
         KvNode handle = *current->next++;
