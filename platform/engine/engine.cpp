@@ -744,14 +744,27 @@ struct FrameBuilder {
     glm::vec3 cameraPosition;
     FrameData &frame;
 
-    void visit(KvNode handle, KvNode modelHandle, std::set<KvNode> &skinned) {
-        const Node *n = scene.get(handle);
-        if (!n || !n->active)
+    // Depth first, children in order: the draw order of items and lights.
+    void visitAll(std::set<KvNode> &skinned) {
+        const Node *root = scene.get(KvRootNode);
+        if (!root || !root->active)
             return;
-        if (n->type == KvNodeType_Group && handle != KvRootNode) {
+        KvNode noModel = 0;
+        scene.walk(*root, noModel, [&](KvNode handle, const Node &n, KvNode &modelHandle) {
+            return visit(handle, &n, modelHandle, skinned) ? SceneGraph::Walk::Into
+                                                           : SceneGraph::Walk::Over;
+        });
+    }
+
+    // Takes what the node draws; modelHandle is the model it belongs to, for
+    // itself and its subtree. False leaves the subtree out.
+    bool visit(KvNode handle, const Node *n, KvNode &modelHandle, std::set<KvNode> &skinned) {
+        if (!n->active)
+            return false;
+        if (n->type == KvNodeType_Group) {
             float d = glm::length(glm::vec3(n->absolute[3]) - cameraPosition);
             if (d < n->minDist || d >= n->maxDist)
-                return;
+                return false;
         }
         if (n->type == KvNodeType_Model)
             modelHandle = handle;
@@ -774,8 +787,7 @@ struct FrameBuilder {
         }
         if (n->type == KvNodeType_Mesh && modelHandle)
             addMesh(*n, modelHandle, skinned);
-        for (KvNode child : n->children)
-            visit(child, modelHandle, skinned);
+        return true;
     }
 
     void addMesh(const Node &mesh, KvNode modelHandle, std::set<KvNode> &skinned) {
@@ -845,7 +857,7 @@ FrameData Engine::buildFrame() {
         it = scene_.get(it->first, KvNodeType_Model) ? std::next(it) : skins_.erase(it);
     std::set<KvNode> skinned;
     FrameBuilder builder{scene_, resources_, skins_, frame.cameraPosition, frame};
-    builder.visit(KvRootNode, 0, skinned);
+    builder.visitAll(skinned);
 
     frame.overlays = overlays_;
     std::stable_sort(frame.overlays.begin(), frame.overlays.end(),

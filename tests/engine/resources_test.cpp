@@ -81,9 +81,11 @@ TEST_F(ResourceTest, MalformedDataLeavesTheResourceUnloadedAndABadReloadKeepsThe
     }
     KvResource res = addLoaded(KvResourceType_Material, "m.material.xml", good);
     EXPECT_FALSE(engine.loadResource(res, bad[0].data(), static_cast<uint32_t>(bad[0].size())));
+    EXPECT_FALSE(engine.loadResource(res, nullptr, 0));
     const char *bytes = static_cast<const char *>(engine.getResourceData(res, KvResourceData_FileBytes));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(bytes, good.size()), good);
+    EXPECT_TRUE(engine.resources().get(res)->material.has_value());
 }
 
 TEST_F(ResourceTest, TextureDataCanBeReadAndReplacedAtItsOwnSize) {

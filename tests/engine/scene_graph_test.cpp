@@ -2,6 +2,7 @@
 #include "engine_test_support.h"
 
 #include <cmath>
+#include <vector>
 
 #include "camera.h"
 
@@ -142,6 +143,90 @@ TEST_F(SceneGraphTest, RemovingANodeEndsItsSubtreeAndLeavesRootAndCamera) {
     KvNode fresh = engine.addGroupNode(KvRootNode, "fresh");
     EXPECT_NE(fresh, top);
     EXPECT_FALSE(engine.setNodeActivation(top, false));
+}
+
+// Far deeper than any call stack: every walk over the tree must reach the
+// bottom and come back.
+TEST_F(SceneGraphTest, AChainFarDeeperThanTheStackIsDrawnSearchedRemovedAndCleared) {
+    constexpr uint32_t kDepth = 100000;
+    loadFigure();
+    KvResource geometry = engine.resources().find(KvResourceType_Geometry, "figure.geo");
+    KvResource material = engine.resources().find(KvResourceType_Material, "figure.material.xml");
+    // A skinned model at the top, so animation and skinning walk the chain too.
+    auto build = [&](KvNode &model, KvNode &mesh) {
+        model = engine.addModelNode(KvRootNode, "figure", geometry);
+        ASSERT_NE(model, 0u);
+        const float step[9] = {1, 0, 0, 0, 0, 0, 1, 1, 1};
+        KvNode link = model;
+        for (uint32_t i = 0; i < kDepth; ++i) {
+            link = engine.addGroupNode(link, "link");
+            ASSERT_NE(link, 0u) << "level " << i;
+            ASSERT_TRUE(engine.setNodeTransform(link, step));
+        }
+        mesh = engine.addMeshNode(link, "body", material, 0, 3, 0, 2);
+        ASSERT_NE(mesh, 0u);
+    };
+    KvNode model = 0, mesh = 0;
+    build(model, mesh);
+
+    engine.render();
+    ASSERT_EQ(recorder().frames.size(), 1u);
+    EXPECT_EQ(recorder().frames[0].itemCount, 1u);
+    const float *abs = nullptr;
+    ASSERT_TRUE(engine.getNodeTransformMatrices(mesh, nullptr, &abs));
+    EXPECT_EQ(abs[12], float(kDepth));
+    EXPECT_EQ(engine.getNodeChild(model, "body", 0, true), mesh);
+    // Below root: the camera, the model, the links, the mesh.
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", kDepth + 2, true), mesh);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", kDepth + 3, true), 0u);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "nothing", 0, true), 0u);
+
+    ASSERT_TRUE(engine.removeNode(model));
+    EXPECT_EQ(engine.getNodeType(mesh), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 1, true), 0u);
+
+    build(model, mesh);
+    engine.clear();
+    EXPECT_EQ(engine.getNodeType(mesh), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 0, true), KvDefaultCameraNode);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 1, true), 0u);
+    engine.render();
+    EXPECT_EQ(recorder().frames.back().itemCount, 0u);
+}
+
+TEST_F(SceneGraphTest, RemovingAWideSubtreeEndsEveryDescendantAndKeepsTheSurvivorsInOrder) {
+    KvNode before = engine.addGroupNode(KvRootNode, "before");
+    KvNode wide = engine.addGroupNode(KvRootNode, "wide");
+    KvNode after = engine.addGroupNode(KvRootNode, "after");
+    std::vector<KvNode> gone;
+    for (int i = 0; i < 1000; ++i) {
+        KvNode child = engine.addGroupNode(wide, "child");
+        gone.push_back(child);
+        gone.push_back(engine.addGroupNode(child, "grandchild"));
+    }
+    // One child out of the middle first: its siblings keep their order.
+    ASSERT_TRUE(engine.removeNode(gone[500]));
+    EXPECT_EQ(engine.getNodeChild(wide, "", 249, false), gone[498]);
+    EXPECT_EQ(engine.getNodeChild(wide, "", 250, false), gone[502]);
+    EXPECT_EQ(engine.getNodeType(gone[501]), KvNodeType_Undefined);
+
+    ASSERT_TRUE(engine.removeNode(wide));
+    for (KvNode h : gone)
+        ASSERT_EQ(engine.getNodeType(h), KvNodeType_Undefined) << h;
+    const KvNode survivors[] = {KvDefaultCameraNode, before, after};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(engine.getNodeChild(KvRootNode, "", i, false), survivors[i]) << i;
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 3, true), 0u);
+
+    // clear also ends what hangs under the default camera, and keeps the camera.
+    KvNode onCamera = engine.addGroupNode(KvDefaultCameraNode, "onCamera");
+    for (int i = 0; i < 1000; ++i)
+        engine.addGroupNode(KvRootNode, "many");
+    engine.clear();
+    EXPECT_EQ(engine.getNodeType(before), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeType(onCamera), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 0, true), KvDefaultCameraNode);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 1, true), 0u);
 }
 
 TEST_F(SceneGraphTest, CallsOnTheWrongKindOfNodeFail) {
