@@ -121,6 +121,10 @@ private:
     }
     Node *node(KvNode handle) const;
     Node *node(KvNode handle, KvNodeType type) const;
+    // A group, mesh, light or camera parameter; setNodeParam returns the node
+    // it wrote to, or null.
+    float nodeParam(KvNode handle, KvNodeType type, int param) const;
+    Node *setNodeParam(KvNode handle, KvNodeType type, int param, float value);
     void updatePoses();
     void forgetResource(KvResource res);
 
