@@ -133,9 +133,11 @@ TEST(DamagedContent, EachFileCutShortOrFlippedLeavesTheFrameGoingOn) {
             size_t items = s.renderFrames();
             EXPECT_LE(items, wholeItems);
             // Everything else that was reached still loads.
-            for (const auto &[name, state] : s.states)
-                if (name != target)
+            for (const auto &[name, state] : s.states) {
+                if (name != target) {
                     EXPECT_EQ(state, LoadState::Loaded) << name;
+                }
+            }
         }
     }
 }
