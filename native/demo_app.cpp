@@ -19,8 +19,9 @@ const LightSetup lights[] = {
     {"Light2", 0, 25, 30, -60, 0, 0, 50, 90, 1.0f, 0.5f, 0.6f, 0.98f},
 };
 
-const char *const resourceFolders[8] = {"models", "models", "models", "materials",
-                                        "shaders", "shaders", "textures", "textures"};
+// By resource type.
+const char *const resourceFolders[KvResourceType_TextureCube + 1] = {
+    "models", "models", "models", "materials", "shaders", "shaders", "textures", "textures"};
 
 // x, y, u, v of each corner: the logo in the top right of the screen.
 const float logoCorners[16] = {
@@ -49,7 +50,7 @@ bool DemoApp::init()
     setOption(KvOption_MaxAnisotropy, 8.0f);
     setOption(KvOption_ShadowMapSize, 2048.0f);
 
-    for (int type = 0; type < 8; ++type)
+    for (int type = 0; type <= KvResourceType_TextureCube; ++type)
         setResourcePath(type, resourceFolders[type]);
 
     fontMaterial = addResource(KvResourceType_Material, "font.material.xml", 0);
