@@ -35,7 +35,7 @@ const float logoCorners[16] = {
 
 DemoApp::DemoApp()
     : camX(0.0f), camY(2.0f), camZ(0.0f), camPitch(0.0f), camYaw(0.0f), walkSpeed(0.3f),
-      frameRate(30.0f), crowd(new Crowd), fontMaterial(0), logoMaterial(0)
+      frameRate(30.0f), crowd(std::make_unique<Crowd>()), fontMaterial(0), logoMaterial(0)
 {
     std::memset(keyDown, 0, sizeof keyDown);
 }
@@ -113,7 +113,6 @@ void DemoApp::resize(int width, int height)
 
 void DemoApp::release()
 {
-    delete crowd;
-    crowd = nullptr;
+    crowd.reset();
     ::release();
 }
