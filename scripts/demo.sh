@@ -12,9 +12,13 @@ scripts/build.sh >&2 || { echo "build failed (see above)" >&2; exit 1; }
 build=$root/build/win32
 bin=$build/bin
 export WINEPREFIX=$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
+# The demo must not start under the server that made the prefix: that server
+# and its desktop belong to a session without the display, and the new prefix
+# reaches system.reg only when the server saves it on its way out.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix build/win32/wineprefix..." >&2
   wineboot -i </dev/null >/dev/null 2>&1
+  wineserver -w
 fi
 
 program=${1:-QuillonDemo.exe}
@@ -40,7 +44,8 @@ start_virtual_display
 echo "running $program on a virtual display for a few seconds..." >&2
 (cd "$bin" && exec wine "$program") </dev/null >/dev/null 2>&1 &
 demo_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^Quillon - Korvane Sample$" 2>/dev/null | head -n 1)
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^Quillon - Korvane Sample$" 2>/dev/null | head -n 1) ||
+  { echo "the demo's window did not appear within 30 s" >&2; exit 1; }
 xdotool mousemove --window "$wid" 160 120 2>/dev/null || true
 
 sleep 2
