@@ -136,7 +136,9 @@ inline CallResult invoke(RoutineNumber routine, bool asFunction, std::span<const
 
 }  // namespace
 
-double callFunction(RoutineNumber routine, std::span<const double> arguments) {
+// Where the call's conversion loop falls in the cache lines moves an 18-word
+// call by 5 ns either way; a function aligned to a line keeps it at the fast end.
+[[gnu::aligned(64)]] double callFunction(RoutineNumber routine, std::span<const double> arguments) {
     const CallResult called = invoke(routine, true, arguments);
     // The returned registers as a port number, by the result type.
     return resultNumber(called.resultType, called.registers.eax, called.registers.st0);
