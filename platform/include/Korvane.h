@@ -124,7 +124,7 @@ typedef enum KvCameraParam {
  * DrawSky, DrawGeometry and DrawOverlays draw every mesh (or overlay) whose
  * material's shader has the named context; DoLights does, for each active
  * light, its shadow context into the light's shadow map (ShadowMapSize texels,
- * when parameter 5 is 1) and then its lighting context, blended as the context
+ * when its ShadowMapCount is 1) and then its lighting context, blended as the context
  * says. Shader sources are GLSL 1.10; the engine puts "#define KV_VERTEX_SHADER"
  * or "#define KV_FRAGMENT_SHADER" after the "#version" line, then the includes.
  * Attributes: vertexPosition, vertexNormal, vertexTexCoord, vertexJoints,

@@ -137,7 +137,7 @@ TEST_F(ResourceTest, ReleaseUnusedResourcesKeepsWhatNodesUse) {
 }
 
 TEST(EngineLifetime, CallsBeforeInitAndAfterReleaseFailCleanly) {
-    kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     engine.release();
     EXPECT_EQ(engine.addResource(KvResourceType_Code, "a.glsl", 0), 0u);
     EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Undefined);
@@ -151,7 +151,7 @@ TEST(EngineLifetime, CallsBeforeInitAndAfterReleaseFailCleanly) {
 }
 
 TEST(EngineLifetime, InitFailsWithoutARendererOrAPipeline) {
-    kv::Engine noContext([](kv::EngineError *e) {
+    kv::EngineProbe noContext([](kv::EngineError *e) {
         *e = kv::EngineError::NoGlContext;
         return std::unique_ptr<kv::RenderBackend>();
     });
@@ -159,7 +159,7 @@ TEST(EngineLifetime, InitFailsWithoutARendererOrAPipeline) {
     EXPECT_EQ(noContext.lastError(), kv::EngineError::NoGlContext);
     EXPECT_FALSE(noContext.running());
 
-    kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     EXPECT_FALSE(engine.init(nullptr));
     EXPECT_FALSE(engine.init("no such pipeline.xml"));
     EXPECT_EQ(engine.lastError(), kv::EngineError::PipelineUnreadable);

@@ -263,5 +263,77 @@ TEST_F(SceneGraphTest, LightParametersHaveDefaultsAndRanges) {
     EXPECT_EQ(engine.addLightNode(KvRootNode, "x", 0, nullptr, "SHADOWMAP"), 0u);
 }
 
+TEST_F(SceneGraphTest, EachNodeParameterTakesItsOwnRangeAndKeepsItsValueOnARefusal) {
+    KvNode model = engine.addModelNode(KvRootNode, "m", engine.addResource(KvResourceType_Geometry, "m.geo", 0));
+    KvResource material = engine.addResource(KvResourceType_Material, "m.material.xml", 0);
+    const KvNode nodes[] = {engine.addGroupNode(KvRootNode, "g"),
+                            engine.addMeshNode(model, "mesh", material, 0, 3, 0, 2),
+                            engine.addLightNode(KvRootNode, "l", 0, "LIGHTING", "SHADOWMAP"),
+                            KvDefaultCameraNode};
+    enum Kind { Group, Mesh, Light, Camera };
+    struct Case {
+        Kind kind;
+        int param;
+        float value;
+        bool ok;
+    };
+    const float inf = INFINITY;
+    const Case cases[] = {
+        {Group, KvGroupParam_MinDist, 2, true},       {Group, KvGroupParam_MinDist, -1, false},
+        {Group, KvGroupParam_MaxDist, inf, true},     {Group, KvGroupParam_MaxDist, NAN, false},
+        {Group, 2, 1, false},
+        {Mesh, KvMeshParam_LodLevel, 2, true},        {Mesh, KvMeshParam_LodLevel, -1, false},
+        {Mesh, KvMeshParam_LodLevel, inf, false},     {Mesh, 1, 1, false},
+        {Light, KvLightParam_Radius, inf, false},     {Light, KvLightParam_Fov, 0, false},
+        {Light, KvLightParam_ColorG, 0, true},        {Light, KvLightParam_ColorR, inf, false},
+        {Light, KvLightParam_ShadowMapBias, 0, true}, {Light, KvLightParam_ShadowMapBias, 1, false},
+        {Light, KvLightParam_ShadowMapBias, -0.1f, false},
+        {Camera, KvCameraParam_Fov, 179, true},       {Camera, KvCameraParam_Fov, 180, false},
+        {Camera, KvCameraParam_NearPlane, 0, false},  {Camera, KvCameraParam_NearPlane, 0.5f, true},
+        {Camera, KvCameraParam_FarPlane, inf, false}, {Camera, KvCameraParam_FarPlane, -1, false},
+        {Camera, -1, 1, false},
+    };
+    auto get = [&](Kind kind, int param) {
+        switch (kind) {
+        case Group: return engine.getGroupParam(nodes[kind], param);
+        case Mesh: return engine.getMeshParam(nodes[kind], param);
+        case Light: return engine.getLightParam(nodes[kind], param);
+        case Camera: return engine.getCameraParam(nodes[kind], param);
+        }
+        return NAN;
+    };
+    auto set = [&](Kind kind, int param, float value) {
+        switch (kind) {
+        case Group: return engine.setGroupParam(nodes[kind], param, value);
+        case Mesh: return engine.setMeshParam(nodes[kind], param, value);
+        case Light: return engine.setLightParam(nodes[kind], param, value);
+        case Camera: return engine.setCameraParam(nodes[kind], param, value);
+        }
+        return false;
+    };
+    for (KvNode node : nodes)
+        ASSERT_NE(node, 0u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param " << c.param << " value " << c.value);
+        const float before = get(c.kind, c.param);
+        EXPECT_EQ(set(c.kind, c.param, c.value), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(get(c.kind, c.param), c.value);
+        } else {
+            EXPECT_EQ(engine.lastError(), kv::EngineError::BadParameter);
+            EXPECT_EQ(get(c.kind, c.param), before);
+        }
+    }
+}
+
+TEST_F(SceneGraphTest, SettingACameraParameterGoesBackFromExplicitPlanesToThePerspective) {
+    const glm::mat4 perspective = engine.buildFrame().projection;
+    ASSERT_TRUE(engine.overwriteCameraPlanes(KvDefaultCameraNode, -1, 1, -1, 1, 1, 10));
+    EXPECT_NE(engine.buildFrame().projection, perspective);
+    ASSERT_TRUE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_Fov,
+                                      engine.getCameraParam(KvDefaultCameraNode, KvCameraParam_Fov)));
+    EXPECT_EQ(engine.buildFrame().projection, perspective);
+}
+
 }  // namespace
 }  // namespace kvtest
