@@ -51,16 +51,17 @@ template <class... Values>
           static_cast<unsigned>(argument), entry.name.c_str(), static_cast<unsigned long>(code));
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void unbalancedStack(const BoundRoutine& entry,
-                                                             int32_t delta) {
+[[noreturn, gnu::noinline, gnu::cold]] void unbalancedStack(RoutineNumber routine, int32_t delta) {
     // The frame is intact either way, but the binding is wrong and every
-    // later call of it would be too.
+    // later call of it would be too. Entries are only ever appended, so the
+    // number still names the routine that was called.
     fatal("Fatal error: %s left the stack off by %ld bytes: its calling convention does not "
           "match its binding.\n",
-          entry.name.c_str(), static_cast<long>(delta));
+          routineTable[static_cast<uint32_t>(routine)].name.c_str(), static_cast<long>(delta));
 }
 
-// Steps 1 to 3: routine number, kind, argument count.
+// A routine number that names a bound function of the kind called, with as
+// many arguments as it declares and, for a function, a result type known.
 inline const BoundRoutine& checkedRoutine(RoutineNumber routine, bool asFunction,
                                           size_t argumentCount) {
     // As unsigned, -1 and every number past the end fail alike.
@@ -72,7 +73,7 @@ inline const BoundRoutine& checkedRoutine(RoutineNumber routine, bool asFunction
     return entry;
 }
 
-// Step 4: one word per argument.
+// Each argument as the one word its type passes.
 inline void convertArguments(const BoundRoutine& entry, const double* arguments, size_t count,
                              uint32_t* words) {
     const TypeCode* types = entry.argumentTypes.data();
@@ -81,43 +82,70 @@ inline void convertArguments(const BoundRoutine& entry, const double* arguments,
             unknownType(entry, i + 1, static_cast<uint32_t>(types[i]));
 }
 
-// Step 5: the call; for the C convention the caller removes the words.
-inline GenericCallResult callWith(const BoundRoutine& entry, const uint32_t* words, size_t count) {
+// The call as the routine's entry describes it, copied out of the table
+// before the call: the callee may bind functions, and the table may move.
+struct CallTarget {
+    const void* entryAddress;
+    uint32_t flags;
+    TypeCode resultType;
+    RoutineNumber routine;  // names the routine in a report after the call
+};
+
+// Checks the call against the routine's entry, puts the arguments into words
+// and says what to call.
+inline CallTarget prepareCall(RoutineNumber routine, bool asFunction,
+                              std::span<const double> arguments, uint32_t* words) {
+    const BoundRoutine& entry = checkedRoutine(routine, asFunction, arguments.size());
+    convertArguments(entry, arguments.data(), arguments.size(), words);
+    // For the C convention the caller removes the words.
     uint32_t flags = entry.cConvention ? uint32_t{CallerRemovesArguments} : 0u;
     if (entry.resultType == static_cast<uint32_t>(TypeCode::Float32)) flags |= FloatResult;
+    return {entry.entryAddress, flags, static_cast<TypeCode>(entry.resultType), routine};
+}
+
+// The foreign call, and the check that it left the stack as the convention says.
+inline GenericCallResult callWith(const CallTarget& target, const uint32_t* words, size_t count) {
     GenericCallResult result;
-    quillonGenericCall(entry.entryAddress, words, static_cast<uint32_t>(count), flags, &result);
+    quillonGenericCall(target.entryAddress, words, static_cast<uint32_t>(count), target.flags,
+                       &result);
     if (result.stackDelta != 0) [[unlikely]]
-        unbalancedStack(entry, result.stackDelta);
+        unbalancedStack(target.routine, result.stackDelta);
     return result;
 }
 
-[[gnu::noinline]] GenericCallResult invokeLong(const BoundRoutine& entry,
-                                               std::span<const double> arguments) {
+struct CallResult {
+    GenericCallResult registers;
+    TypeCode resultType;
+};
+
+[[gnu::noinline]] CallResult invokeLong(RoutineNumber routine, bool asFunction,
+                                        std::span<const double> arguments) {
     std::vector<uint32_t> words(arguments.size());
-    convertArguments(entry, arguments.data(), arguments.size(), words.data());
-    return callWith(entry, words.data(), words.size());
+    const CallTarget target = prepareCall(routine, asFunction, arguments, words.data());
+    return {callWith(target, words.data(), words.size()), target.resultType};
 }
 
-inline GenericCallResult invoke(const BoundRoutine& entry, std::span<const double> arguments) {
+// Argument lists up to LocalWords long stay on the stack.
+inline CallResult invoke(RoutineNumber routine, bool asFunction, std::span<const double> arguments) {
     if (arguments.size() > LocalWords) [[unlikely]]
-        return invokeLong(entry, arguments);
+        return invokeLong(routine, asFunction, arguments);
     uint32_t words[LocalWords];
-    convertArguments(entry, arguments.data(), arguments.size(), words);
-    return callWith(entry, words, arguments.size());
+    const CallTarget target = prepareCall(routine, asFunction, arguments, words);
+    return {callWith(target, words, arguments.size()), target.resultType};
 }
 
 }  // namespace
 
-double callFunction(RoutineNumber routine, std::span<const double> arguments) {
-    const BoundRoutine& entry = checkedRoutine(routine, true, arguments.size());
-    const GenericCallResult result = invoke(entry, arguments);
-    // Step 6.
-    return resultNumber(static_cast<TypeCode>(entry.resultType), result.eax, result.st0);
+// Where the call's conversion loop falls in the cache lines moves an 18-word
+// call by 5 ns either way; a function aligned to a line keeps it at the fast end.
+[[gnu::aligned(64)]] double callFunction(RoutineNumber routine, std::span<const double> arguments) {
+    const CallResult called = invoke(routine, true, arguments);
+    // The returned registers as a port number, by the result type.
+    return resultNumber(called.resultType, called.registers.eax, called.registers.st0);
 }
 
 void callProcedure(RoutineNumber routine, std::span<const double> arguments) {
-    invoke(checkedRoutine(routine, false, arguments.size()), arguments);
+    invoke(routine, false, arguments);
 }
 
 }  // namespace binding

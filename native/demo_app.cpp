@@ -19,8 +19,9 @@ const LightSetup lights[] = {
     {"Light2", 0, 25, 30, -60, 0, 0, 50, 90, 1.0f, 0.5f, 0.6f, 0.98f},
 };
 
-const char *const resourceFolders[8] = {"models", "models", "models", "materials",
-                                        "shaders", "shaders", "textures", "textures"};
+// By resource type.
+const char *const resourceFolders[KvResourceType_TextureCube + 1] = {
+    "models", "models", "models", "materials", "shaders", "shaders", "textures", "textures"};
 
 // x, y, u, v of each corner: the logo in the top right of the screen.
 const float logoCorners[16] = {
@@ -34,7 +35,7 @@ const float logoCorners[16] = {
 
 DemoApp::DemoApp()
     : camX(0.0f), camY(2.0f), camZ(0.0f), camPitch(0.0f), camYaw(0.0f), walkSpeed(0.3f),
-      frameRate(30.0f), crowd(new Crowd), fontMaterial(0), logoMaterial(0)
+      frameRate(30.0f), crowd(std::make_unique<Crowd>()), fontMaterial(0), logoMaterial(0)
 {
     std::memset(keyDown, 0, sizeof keyDown);
 }
@@ -49,7 +50,7 @@ bool DemoApp::init()
     setOption(KvOption_MaxAnisotropy, 8.0f);
     setOption(KvOption_ShadowMapSize, 2048.0f);
 
-    for (int type = 0; type < 8; ++type)
+    for (int type = 0; type <= KvResourceType_TextureCube; ++type)
         setResourcePath(type, resourceFolders[type]);
 
     fontMaterial = addResource(KvResourceType_Material, "font.material.xml", 0);
@@ -112,7 +113,6 @@ void DemoApp::resize(int width, int height)
 
 void DemoApp::release()
 {
-    delete crowd;
-    crowd = nullptr;
+    crowd.reset();
     ::release();
 }

@@ -4,6 +4,7 @@
 #include "crowd.h"
 
 #include <cstdint>
+#include <memory>
 
 struct DemoApp {
     uint8_t keyDown[256]; // by virtual-key code: 1 if down at the latest poll
@@ -14,7 +15,7 @@ struct DemoApp {
     float camYaw;    // degrees, never wrapped
     float walkSpeed; // camera step per frame at 30 frames per second
     float frameRate; // of the current frame
-    Crowd *crowd;    // owned; null after release
+    std::unique_ptr<Crowd> crowd; // null after release
     ResourceId fontMaterial;
     ResourceId logoMaterial;
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "Korvane.h"
 #include "camera.h"
 #include "crowd.h"
 #include "engine_calls.h"
@@ -22,8 +23,10 @@ void addLight(std::string_view name, double tx, double ty, double tz, double rx,
               const std::array<double, 6>& params) {
     const double node = engine::addLightNode(rootNode, name, lightMaterial, "LIGHTING", "SHADOWMAP");
     engine::setNodeTransform(node, tx, ty, tz, rx, 0, 0, 1, 1, 1);
-    // Range, cone angle, parameter 5, then red, green, blue.
-    constexpr std::array<double, 6> paramIds = {0, 1, 5, 2, 3, 4};
+    // Range, cone angle, shadow-map count, then red, green, blue.
+    constexpr std::array<double, 6> paramIds = {KvLightParam_Radius,         KvLightParam_Fov,
+                                                KvLightParam_ShadowMapCount, KvLightParam_ColorR,
+                                                KvLightParam_ColorG,         KvLightParam_ColorB};
     for (size_t i = 0; i < paramIds.size(); ++i) engine::setLightParam(node, paramIds[i], params[i]);
 }
 
@@ -32,20 +35,22 @@ void addLight(std::string_view name, double tx, double ty, double tz, double rx,
 bool appInit() {
     if (engine::init("pipeline.xml") == 0) return false;
 
-    engine::setOption(3, 1.0);
-    engine::setOption(2, 0.0);
-    engine::setOption(1, 8.0);
-    engine::setOption(6, 2048.0);
+    engine::setOption(KvOption_LoadTextures, 1.0);
+    engine::setOption(KvOption_TexCompression, 0.0);
+    engine::setOption(KvOption_MaxAnisotropy, 8.0);
+    engine::setOption(KvOption_ShadowMapSize, 2048.0);
 
-    constexpr const char* folders[8] = {"models",  "models",  "models",   "materials",
-                                        "shaders", "shaders", "textures", "textures"};
-    for (int type = 0; type < 8; ++type) engine::setResourcePath(type, folders[type]);
+    // By resource type.
+    constexpr const char* folders[KvResourceType_TextureCube + 1] = {
+        "models", "models", "models", "materials", "shaders", "shaders", "textures", "textures"};
+    for (int type = 0; type <= KvResourceType_TextureCube; ++type)
+        engine::setResourcePath(type, folders[type]);
 
-    fontMaterial = engine::addResource(3, "font.material.xml", 0);
-    logoMaterial = engine::addResource(3, "logo.material.xml", 0);
-    lightMaterial = engine::addResource(3, "light.material.xml", 0);
-    sceneResource = engine::addResource(0, "scene.scene.xml", 0);
-    skyboxResource = engine::addResource(0, "skybox.scene.xml", 0);
+    fontMaterial = engine::addResource(KvResourceType_Material, "font.material.xml", 0);
+    logoMaterial = engine::addResource(KvResourceType_Material, "logo.material.xml", 0);
+    lightMaterial = engine::addResource(KvResourceType_Material, "light.material.xml", 0);
+    sceneResource = engine::addResource(KvResourceType_SceneGraph, "scene.scene.xml", 0);
+    skyboxResource = engine::addResource(KvResourceType_SceneGraph, "skybox.scene.xml", 0);
 
     engine::loadResourcesFromDisk("content");
 

@@ -1,5 +1,6 @@
 #include "crowd.h"
 
+#include "Korvane.h"
 #include "crowd_math.h"
 #include "engine_calls.h"
 #include "port_globals.h"
@@ -15,8 +16,8 @@ double walkAnimResource = 0;
 
 void crowdSpawn() {
     PortRandom::setSeed(10);
-    characterResource = engine::addResource(0, "man.scene.xml", 0);
-    walkAnimResource = engine::addResource(2, "man.anim", 0);
+    characterResource = engine::addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
+    walkAnimResource = engine::addResource(KvResourceType_Animation, "man.anim", 0);
     engine::loadResourcesFromDisk("content");
 
     for (int i = 1; i <= crowdSize; ++i) {

@@ -20,14 +20,18 @@ constexpr uint32_t framePeriodMs = 30;
 constexpr int restX = 160;
 constexpr int restY = 120;
 
-// The start-up failure: box owned by the active window, close (close_ runs), status 1.
+// Once the window exists: the box, the close (close_ runs), status 1.
 [[noreturn]] void failStartup(const char* text) {
-    MessageBoxA(GetActiveWindow(), text, "Error", MB_OK | MB_ICONEXCLAMATION);
+    showStartupFailure(text);
     guikit::closeWindow(mainWindow);
     binding::endProgram(1);
 }
 
 } // namespace
+
+void showStartupFailure(const char* text) {
+    MessageBoxA(GetActiveWindow(), text, "Error", MB_OK | MB_ICONEXCLAMATION);
+}
 
 void initPerfTimer() {
     timerFrequency = win32::QueryPerformanceFrequency();
@@ -44,6 +48,11 @@ void runDemo() {
     initPortGlobals();
 
     mainWindow = guikit::createWindow(windowCaption, guikit::NoWindow, 0, 0, 800, 600, 0);
+    if (mainWindow == guikit::NoWindow) {
+        // No window to close and no handler to run: the box and the status only.
+        showStartupFailure("Failed to create window");
+        binding::endProgram(1);
+    }
     guikit::setBackgroundColor(mainWindow, 0, 0, 0);
     guikit::setClientRect(mainWindow, 800, 600);
     mainDC = guikit::getDC(mainWindow);
@@ -75,7 +84,8 @@ void tick(guikit::WindowId, guikit::EventId, std::span<const double>) {
     appRunFrame(measuredFps, crowdFrozen, fpsTextVisible);
     engine::swapBuffers();
     appApplyMovementKeys();
-    const guikit::Point p = guikit::getCursorPos();
+    // A cursor that cannot be read has not moved: no turn this tick.
+    const guikit::Point p = guikit::getCursorPos().value_or(guikit::Point{restX, restY});
     guikit::setCursorPos(restX, restY);
     appApplyMouseLook(p.x - restX, restY - p.y);
     framesSinceFpsUpdate = framesSinceFpsUpdate + 1;

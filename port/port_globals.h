@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Korvane.h" // the engine's constants; its functions are bound by name
 #include "type_code.h"
 
 namespace port {
@@ -24,9 +25,9 @@ struct CrowdMember {
     double animTime = 0;
 };
 
-constexpr double rootNode = 1;
-constexpr double cameraNode = 2;
-constexpr double AspectRatio = 1;
+constexpr double rootNode = KvRootNode;
+constexpr double cameraNode = KvDefaultCameraNode;
+constexpr double AspectRatio = KvCameraParam_AspectRatio;
 constexpr double FpsTextLayer = 0;
 constexpr double LogoLayer = 7;
 

@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+echo "configuring build/win32..."
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)"

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev python3
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
-  wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick tmux
+  wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick tmux openbox
   libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386
   googletest libglm-dev libstb-dev librapidxml-dev
 )
@@ -24,5 +24,7 @@ sudo_cmd=()
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
+echo "reading the package lists..."
 "${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own lines show each package as it is fetched, unpacked and set up.
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

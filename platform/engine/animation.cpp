@@ -11,14 +11,13 @@ namespace {
 // Nodes an animation may move: everything in the model's subtree that is not
 // itself a model (a model inside a model animates on its own).
 void collectJoints(const SceneGraph &scene, const Node &node, std::vector<KvNode> &out) {
-    for (KvNode handle : node.children) {
-        const Node *child = scene.get(handle);
-        if (!child || child->type == KvNodeType_Model)
-            continue;
-        if (child->type == KvNodeType_Joint)
+    scene.walk(node, 0, [&](KvNode handle, const Node &child, int &) {
+        if (child.type == KvNodeType_Model)
+            return SceneGraph::Walk::Over;
+        if (child.type == KvNodeType_Joint)
             out.push_back(handle);
-        collectJoints(scene, *child, out);
-    }
+        return SceneGraph::Walk::Into;
+    });
 }
 
 bool isInside(const SceneGraph &scene, KvNode node, KvNode model, const std::string &startName) {
@@ -140,16 +139,15 @@ namespace {
 
 void skinSubtree(const SceneGraph &scene, const Node &node, const glm::mat4 &parentInModel,
                  const formats::GeometryData &geometry, std::vector<glm::mat4> &out) {
-    for (KvNode handle : node.children) {
-        const Node *child = scene.get(handle);
-        if (!child || child->type == KvNodeType_Model)
-            continue;
-        glm::mat4 inModel = parentInModel * child->relative;
-        if (child->type == KvNodeType_Joint && child->jointIndex < out.size())
-            out[child->jointIndex] =
-                inModel * glm::make_mat4(geometry.inverseBindMatrices[child->jointIndex].data());
-        skinSubtree(scene, *child, inModel, geometry, out);
-    }
+    scene.walk(node, parentInModel, [&](KvNode, const Node &child, glm::mat4 &inModel) {
+        if (child.type == KvNodeType_Model)
+            return SceneGraph::Walk::Over;
+        inModel = inModel * child.relative;
+        if (child.type == KvNodeType_Joint && child.jointIndex < out.size())
+            out[child.jointIndex] =
+                inModel * glm::make_mat4(geometry.inverseBindMatrices[child.jointIndex].data());
+        return SceneGraph::Walk::Into;
+    });
 }
 
 }  // namespace

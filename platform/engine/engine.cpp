@@ -23,6 +23,85 @@ constexpr size_t kMaxPendingOverlays = 1 << 16;
 
 bool finite(float v) { return std::isfinite(v); }
 
+// The values a parameter takes; a NaN meets none of them.
+bool positive(float v) { return finite(v) && v > 0; }
+bool notNegative(float v) { return finite(v) && v >= 0; }
+bool coneAngle(float v) { return v > 0 && v < 180; }
+bool flag(float v) { return v == 0 || v == 1; }
+bool belowOne(float v) { return v >= 0 && v < 1; }
+// A group's distance band may be open: an infinite edge is a value.
+bool distance(float v) { return v >= 0; }
+bool anisotropy(float v) { return v >= 1 && v <= 16; }
+bool textureEdge(float v) {
+    if (!(v >= 128 && v <= 4096))
+        return false;
+    int size = static_cast<int>(v);
+    return static_cast<float>(size) == v && (size & (size - 1)) == 0;
+}
+
+// The options of getOption and setOption: the value each reads and writes,
+// and the values it takes.
+struct OptionParam {
+    int id;
+    float EngineOptions::*value;
+    bool (*accepts)(float);
+};
+
+constexpr OptionParam kOptions[] = {
+    {KvOption_MaxAnisotropy, &EngineOptions::maxAnisotropy, anisotropy},
+    {KvOption_TexCompression, &EngineOptions::texCompression, flag},
+    {KvOption_LoadTextures, &EngineOptions::loadTextures, flag},
+    {KvOption_FastAnimation, &EngineOptions::fastAnimation, flag},
+    {KvOption_WireframeMode, &EngineOptions::wireframe, flag},
+    {KvOption_ShadowMapSize, &EngineOptions::shadowMapSize, textureEdge},
+    {KvOption_DebugViewMode, &EngineOptions::debugView, flag},
+};
+
+// The parameters of the group, mesh, light and camera get and set calls: the
+// node type each belongs to, its id, the value it reads and writes, and the
+// values it takes.
+struct NodeParam {
+    KvNodeType type;
+    int id;
+    float &(*value)(Node &);
+    bool (*accepts)(float);
+};
+
+template <auto Field> float &field(Node &n) { return n.*Field; }
+template <size_t I> float &light(Node &n) { return n.lightParams[I]; }
+template <size_t I> float &camera(Node &n) { return n.cameraParams[I]; }
+
+constexpr NodeParam kNodeParams[] = {
+    {KvNodeType_Group, KvGroupParam_MinDist, field<&Node::minDist>, distance},
+    {KvNodeType_Group, KvGroupParam_MaxDist, field<&Node::maxDist>, distance},
+    {KvNodeType_Mesh, KvMeshParam_LodLevel, field<&Node::lodLevel>, notNegative},
+    {KvNodeType_Light, KvLightParam_Radius, light<KvLightParam_Radius>, positive},
+    {KvNodeType_Light, KvLightParam_Fov, light<KvLightParam_Fov>, coneAngle},
+    {KvNodeType_Light, KvLightParam_ColorR, light<KvLightParam_ColorR>, notNegative},
+    {KvNodeType_Light, KvLightParam_ColorG, light<KvLightParam_ColorG>, notNegative},
+    {KvNodeType_Light, KvLightParam_ColorB, light<KvLightParam_ColorB>, notNegative},
+    {KvNodeType_Light, KvLightParam_ShadowMapCount, light<KvLightParam_ShadowMapCount>, flag},
+    {KvNodeType_Light, KvLightParam_ShadowMapBias, light<KvLightParam_ShadowMapBias>, belowOne},
+    {KvNodeType_Camera, KvCameraParam_Fov, camera<KvCameraParam_Fov>, coneAngle},
+    {KvNodeType_Camera, KvCameraParam_AspectRatio, camera<KvCameraParam_AspectRatio>, positive},
+    {KvNodeType_Camera, KvCameraParam_NearPlane, camera<KvCameraParam_NearPlane>, positive},
+    {KvNodeType_Camera, KvCameraParam_FarPlane, camera<KvCameraParam_FarPlane>, positive},
+};
+
+const OptionParam *findOption(int id) {
+    for (const OptionParam &p : kOptions)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+const NodeParam *findNodeParam(KvNodeType type, int id) {
+    for (const NodeParam &p : kNodeParams)
+        if (p.type == type && p.id == id)
+            return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 Node *Engine::node(KvNode handle) const {
@@ -42,6 +121,23 @@ Node *Engine::node(KvNode handle, KvNodeType type) const {
         lastError_ = EngineError::WrongNodeType;
         return nullptr;
     }
+    return n;
+}
+
+float Engine::nodeParam(KvNode handle, KvNodeType type, int param) const {
+    Node *n = node(handle, type);
+    const NodeParam *p = n ? findNodeParam(type, param) : nullptr;
+    return p ? p->value(*n) : 0;
+}
+
+Node *Engine::setNodeParam(KvNode handle, KvNodeType type, int param, float value) {
+    Node *n = node(handle, type);
+    if (!n)
+        return nullptr;
+    const NodeParam *p = findNodeParam(type, param);
+    if (!p || !p->accepts(value))
+        return fail(EngineError::BadParameter), nullptr;
+    p->value(*n) = value;
     return n;
 }
 
@@ -128,48 +224,16 @@ bool Engine::setActiveCamera(KvNode camera) {
 // Options ------------------------------------------------------------------
 
 float Engine::getOption(int id) const {
-    switch (id) {
-    case KvOption_MaxAnisotropy: return options_.maxAnisotropy;
-    case KvOption_TexCompression: return options_.texCompression;
-    case KvOption_LoadTextures: return options_.loadTextures;
-    case KvOption_FastAnimation: return options_.fastAnimation;
-    case KvOption_WireframeMode: return options_.wireframe;
-    case KvOption_ShadowMapSize: return options_.shadowMapSize;
-    case KvOption_DebugViewMode: return options_.debugView;
-    default: return 0;
-    }
+    const OptionParam *p = findOption(id);
+    return p ? options_.*p->value : 0;
 }
 
 bool Engine::setOption(int id, float value) {
-    if (!finite(value))
+    const OptionParam *p = findOption(id);
+    if (!p || !p->accepts(value))
         return fail(EngineError::BadParameter);
-    auto flag = [&](float &option) {
-        if (value != 0 && value != 1)
-            return fail(EngineError::BadParameter);
-        option = value;
-        return true;
-    };
-    switch (id) {
-    case KvOption_MaxAnisotropy:
-        if (value < 1 || value > 16)
-            return fail(EngineError::BadParameter);
-        options_.maxAnisotropy = value;
-        return true;
-    case KvOption_TexCompression: return flag(options_.texCompression);
-    case KvOption_LoadTextures: return flag(options_.loadTextures);
-    case KvOption_FastAnimation: return flag(options_.fastAnimation);
-    case KvOption_WireframeMode: return flag(options_.wireframe);
-    case KvOption_DebugViewMode: return flag(options_.debugView);
-    case KvOption_ShadowMapSize: {
-        int size = static_cast<int>(value);
-        if (static_cast<float>(size) != value || size < 128 || size > 4096 || (size & (size - 1)))
-            return fail(EngineError::BadParameter);
-        options_.shadowMapSize = value;
-        return true;
-    }
-    default:
-        return fail(EngineError::BadParameter);
-    }
+    options_.*p->value = value;
+    return true;
 }
 
 // Overlays -----------------------------------------------------------------
@@ -444,29 +508,11 @@ KvNode Engine::addGroupNode(KvNode parent, const char *name) {
 }
 
 float Engine::getGroupParam(KvNode handle, int param) const {
-    const Node *n = node(handle, KvNodeType_Group);
-    if (!n)
-        return 0;
-    if (param == KvGroupParam_MinDist)
-        return n->minDist;
-    if (param == KvGroupParam_MaxDist)
-        return n->maxDist;
-    return 0;
+    return nodeParam(handle, KvNodeType_Group, param);
 }
 
 bool Engine::setGroupParam(KvNode handle, int param, float value) {
-    Node *n = node(handle, KvNodeType_Group);
-    if (!n)
-        return false;
-    if (std::isnan(value) || value < 0)
-        return fail(EngineError::BadParameter);
-    if (param == KvGroupParam_MinDist)
-        n->minDist = value;
-    else if (param == KvGroupParam_MaxDist)
-        n->maxDist = value;
-    else
-        return fail(EngineError::BadParameter);
-    return true;
+    return setNodeParam(handle, KvNodeType_Group, param, value) != nullptr;
 }
 
 KvNode Engine::addModelNode(KvNode parent, const char *name, KvResource geometry) {
@@ -547,18 +593,11 @@ KvNode Engine::addMeshNode(KvNode parent, const char *name, KvResource material,
 }
 
 float Engine::getMeshParam(KvNode handle, int param) const {
-    const Node *n = node(handle, KvNodeType_Mesh);
-    return n && param == KvMeshParam_LodLevel ? n->lodLevel : 0;
+    return nodeParam(handle, KvNodeType_Mesh, param);
 }
 
 bool Engine::setMeshParam(KvNode handle, int param, float value) {
-    Node *n = node(handle, KvNodeType_Mesh);
-    if (!n)
-        return false;
-    if (param != KvMeshParam_LodLevel || !finite(value) || value < 0)
-        return fail(EngineError::BadParameter);
-    n->lodLevel = value;
-    return true;
+    return setNodeParam(handle, KvNodeType_Mesh, param, value) != nullptr;
 }
 
 bool Engine::getMeshData(KvNode handle, const float **positions, uint32_t *vertexCount,
@@ -648,32 +687,11 @@ KvNode Engine::addLightNode(KvNode parent, const char *name, KvResource material
 }
 
 float Engine::getLightParam(KvNode handle, int param) const {
-    const Node *n = node(handle, KvNodeType_Light);
-    if (!n || param < 0 || param >= static_cast<int>(n->lightParams.size()))
-        return 0;
-    return n->lightParams[static_cast<size_t>(param)];
+    return nodeParam(handle, KvNodeType_Light, param);
 }
 
 bool Engine::setLightParam(KvNode handle, int param, float value) {
-    Node *n = node(handle, KvNodeType_Light);
-    if (!n)
-        return false;
-    if (!finite(value) || param < 0 || param >= static_cast<int>(n->lightParams.size()))
-        return fail(EngineError::BadParameter);
-    bool ok = true;
-    switch (param) {
-    case KvLightParam_Radius: ok = value > 0; break;
-    case KvLightParam_Fov: ok = value > 0 && value < 180; break;
-    case KvLightParam_ColorR:
-    case KvLightParam_ColorG:
-    case KvLightParam_ColorB: ok = value >= 0; break;
-    case KvLightParam_ShadowMapCount: ok = value == 0 || value == 1; break;
-    case KvLightParam_ShadowMapBias: ok = value >= 0 && value < 1; break;
-    }
-    if (!ok)
-        return fail(EngineError::BadParameter);
-    n->lightParams[static_cast<size_t>(param)] = value;
-    return true;
+    return setNodeParam(handle, KvNodeType_Light, param, value) != nullptr;
 }
 
 KvNode Engine::addCameraNode(KvNode parent, const char *name) {
@@ -685,28 +703,13 @@ KvNode Engine::addCameraNode(KvNode parent, const char *name) {
 }
 
 float Engine::getCameraParam(KvNode handle, int param) const {
-    const Node *n = node(handle, KvNodeType_Camera);
-    if (!n || param < 0 || param >= static_cast<int>(n->cameraParams.size()))
-        return 0;
-    return n->cameraParams[static_cast<size_t>(param)];
+    return nodeParam(handle, KvNodeType_Camera, param);
 }
 
 bool Engine::setCameraParam(KvNode handle, int param, float value) {
-    Node *n = node(handle, KvNodeType_Camera);
+    Node *n = setNodeParam(handle, KvNodeType_Camera, param, value);
     if (!n)
         return false;
-    if (!finite(value) || param < 0 || param >= static_cast<int>(n->cameraParams.size()))
-        return fail(EngineError::BadParameter);
-    bool ok = true;
-    switch (param) {
-    case KvCameraParam_Fov: ok = value > 0 && value < 180; break;
-    case KvCameraParam_AspectRatio: ok = value > 0; break;
-    case KvCameraParam_NearPlane: ok = value > 0; break;
-    case KvCameraParam_FarPlane: ok = value > 0; break;
-    }
-    if (!ok)
-        return fail(EngineError::BadParameter);
-    n->cameraParams[static_cast<size_t>(param)] = value;
     // Setting a parameter goes back to the perspective it describes.
     n->explicitPlanes = false;
     return true;
@@ -744,14 +747,27 @@ struct FrameBuilder {
     glm::vec3 cameraPosition;
     FrameData &frame;
 
-    void visit(KvNode handle, KvNode modelHandle, std::set<KvNode> &skinned) {
-        const Node *n = scene.get(handle);
-        if (!n || !n->active)
+    // Depth first, children in order: the draw order of items and lights.
+    void visitAll(std::set<KvNode> &skinned) {
+        const Node *root = scene.get(KvRootNode);
+        if (!root || !root->active)
             return;
-        if (n->type == KvNodeType_Group && handle != KvRootNode) {
+        KvNode noModel = 0;
+        scene.walk(*root, noModel, [&](KvNode handle, const Node &n, KvNode &modelHandle) {
+            return visit(handle, &n, modelHandle, skinned) ? SceneGraph::Walk::Into
+                                                           : SceneGraph::Walk::Over;
+        });
+    }
+
+    // Takes what the node draws; modelHandle is the model it belongs to, for
+    // itself and its subtree. False leaves the subtree out.
+    bool visit(KvNode handle, const Node *n, KvNode &modelHandle, std::set<KvNode> &skinned) {
+        if (!n->active)
+            return false;
+        if (n->type == KvNodeType_Group) {
             float d = glm::length(glm::vec3(n->absolute[3]) - cameraPosition);
             if (d < n->minDist || d >= n->maxDist)
-                return;
+                return false;
         }
         if (n->type == KvNodeType_Model)
             modelHandle = handle;
@@ -774,8 +790,7 @@ struct FrameBuilder {
         }
         if (n->type == KvNodeType_Mesh && modelHandle)
             addMesh(*n, modelHandle, skinned);
-        for (KvNode child : n->children)
-            visit(child, modelHandle, skinned);
+        return true;
     }
 
     void addMesh(const Node &mesh, KvNode modelHandle, std::set<KvNode> &skinned) {
@@ -845,7 +860,7 @@ FrameData Engine::buildFrame() {
         it = scene_.get(it->first, KvNodeType_Model) ? std::next(it) : skins_.erase(it);
     std::set<KvNode> skinned;
     FrameBuilder builder{scene_, resources_, skins_, frame.cameraPosition, frame};
-    builder.visit(KvRootNode, 0, skinned);
+    builder.visitAll(skinned);
 
     frame.overlays = overlays_;
     std::stable_sort(frame.overlays.begin(), frame.overlays.end(),

@@ -1,6 +1,7 @@
 // The engine's one state record and the operations behind every export.
 // The exports keep one Engine with the OpenGL renderer; tests make their own
-// with a recording renderer.
+// with a recording renderer and look inside through EngineProbe
+// (tests/engine/engine_probe.h).
 #pragma once
 
 #include <functional>
@@ -37,8 +38,6 @@ public:
     ~Engine() { release(); }
 
     bool init(const char *pipelineFile);
-    // Starts from pipeline text instead of a file.
-    bool initFromMemory(const uint8_t *pipeline, size_t size);
     void release();
     bool running() const { return running_; }
     void resize(int x, int y, int width, int height);
@@ -50,7 +49,6 @@ public:
     bool setOption(int id, float value);
 
     void showOverlay(const float corners[16], uint32_t layer, KvResource material);
-    const std::vector<OverlayQuad> &pendingOverlays() const { return overlays_; }
 
     int getResourceType(KvResource res) const;
     const char *getResourceName(KvResource res) const;
@@ -106,21 +104,23 @@ public:
     bool overwriteCameraPlanes(KvNode node, float left, float right, float bottom, float top,
                                float nearPlane, float farPlane);
 
-    // The last error any call hit, for tests and diagnostics.
-    EngineError lastError() const { return lastError_; }
-    SceneGraph &scene() { return scene_; }
-    ResourceRegistry &resources() { return resources_; }
-    RenderBackend *backend() const { return backend_.get(); }
-    // Builds what render would hand the renderer, without drawing.
-    FrameData buildFrame();
-
 private:
+    friend class EngineProbe;
+
+    // Starts from pipeline text instead of a file.
+    bool initFromMemory(const uint8_t *pipeline, size_t size);
+    // Builds what render hands the renderer.
+    FrameData buildFrame();
     bool fail(EngineError error) const {
         lastError_ = error;
         return false;
     }
     Node *node(KvNode handle) const;
     Node *node(KvNode handle, KvNodeType type) const;
+    // A group, mesh, light or camera parameter; setNodeParam returns the node
+    // it wrote to, or null.
+    float nodeParam(KvNode handle, KvNodeType type, int param) const;
+    Node *setNodeParam(KvNode handle, KvNodeType type, int param, float value);
     void updatePoses();
     void forgetResource(KvResource res);
 
@@ -136,7 +136,7 @@ private:
     std::vector<OverlayQuad> overlays_;
     // Skinning matrices of each model, kept between frames to avoid allocating.
     std::unordered_map<KvNode, std::vector<glm::mat4>> skins_;
-    mutable std::string nameScratch_;
+    // The last error any call hit; the tests read it.
     mutable EngineError lastError_ = EngineError::None;
 };
 

@@ -1,6 +1,8 @@
 // Objects cross the library boundary as 32-bit handles: the low bits index a
 // slot, the high bits hold the slot's generation, so a handle to a freed and
-// reused slot is noticed instead of reaching the new occupant.
+// reused slot is noticed instead of reaching the new occupant. A slot whose
+// generation has run out is never used again: wrapping round would revive the
+// handles of its first occupants.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +50,12 @@ public:
     bool remove(uint32_t handle) {
         if (!get(handle))
             return false;
-        uint32_t index = handle & kIndexMask;
-        slots_[index].object.reset();
-        slots_[index].generation = (slots_[index].generation + 1) & kGenerationMask;
-        freeList_.push_back(index);
+        Slot &slot = slots_[handle & kIndexMask];
+        slot.object.reset();
+        if (slot.generation == kGenerationMask)
+            return true;  // retired
+        ++slot.generation;
+        freeList_.push_back(handle & kIndexMask);
         return true;
     }
 

@@ -62,8 +62,8 @@ public:
     const Resource *findLoaded(int type, const std::string &name) const;
 
     // Parses data into the resource. References to other resources found in
-    // it are added so the same loading loop picks them up. A failure leaves the
-    // resource unloaded and keeps whatever it held before.
+    // it are added so the same loading loop picks them up. A failure marks an
+    // unloaded resource failed and leaves a loaded one as it was.
     bool load(KvResource handle, const uint8_t *data, size_t size, EngineError *error = nullptr);
 
     KvResource firstUntried() const;

@@ -1,6 +1,8 @@
 #include "scene_graph.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -28,14 +30,20 @@ void SceneGraph::clear() {
     Node *root = get(KvRootNode);
     if (!root)
         return;
-    std::vector<KvNode> children = root->children;
-    for (KvNode child : children)
-        if (child != KvDefaultCameraNode)
-            remove(child);
+    // Root and camera stay: their children lists are emptied at once rather
+    // than each removed node searching them.
+    std::vector<KvNode> children;
+    children.swap(root->children);
+    auto cameraEntry = std::find(children.begin(), children.end(), KvDefaultCameraNode);
+    if (cameraEntry != children.end()) {
+        children.erase(cameraEntry);
+        root->children.push_back(KvDefaultCameraNode);
+    }
+    destroy(std::move(children));
     if (Node *camera = get(KvDefaultCameraNode)) {
-        std::vector<KvNode> cameraChildren = camera->children;
-        for (KvNode child : cameraChildren)
-            remove(child);
+        children.clear();
+        children.swap(camera->children);
+        destroy(std::move(children));
     }
 }
 
@@ -60,49 +68,55 @@ bool SceneGraph::remove(KvNode handle) {
     Node *node = get(handle);
     if (!node)
         return false;
-    std::vector<KvNode> children = node->children;
-    for (KvNode child : children) {
-        // The default camera may have been reparented nowhere: children are ours.
-        if (child == KvDefaultCameraNode)
-            continue;
-        remove(child);
-    }
+    // The one detach from a parent that stays; searched from the end, where
+    // the most recently added (and most often removed) nodes are.
     if (Node *parent = get(node->parent)) {
         auto &siblings = parent->children;
-        for (size_t i = 0; i < siblings.size(); ++i)
-            if (siblings[i] == handle) {
-                siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
+        auto it = std::find(siblings.rbegin(), siblings.rend(), handle);
+        if (it != siblings.rend())
+            siblings.erase(std::next(it).base());
     }
-    return pool_.remove(handle);
+    destroy({handle});
+    return true;
 }
 
-bool SceneGraph::findChild(const Node &node, const char *name, uint32_t &index, bool recursive,
-                           KvNode &found) const {
-    for (KvNode handle : node.children) {
-        const Node *child = get(handle);
-        if (!child)
+void SceneGraph::destroy(std::vector<KvNode> pending) {
+    // Listed parent first with children last to first, then freed from the
+    // end of the list: children before parents, in order, as the slots were
+    // always given back.
+    std::vector<KvNode> order;
+    while (!pending.empty()) {
+        KvNode h = pending.back();
+        pending.pop_back();
+        const Node *node = get(h);
+        if (!node)
             continue;
-        if (!name || !*name || child->name == name) {
-            if (index == 0) {
-                found = handle;
-                return true;
-            }
-            --index;
-        }
-        if (recursive && findChild(*child, name, index, recursive, found))
-            return true;
+        order.push_back(h);
+        for (KvNode child : node->children)
+            // Only root has the default camera as a child, and root stays.
+            if (child != KvDefaultCameraNode)
+                pending.push_back(child);
     }
-    return false;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        pool_.remove(*it);
 }
 
 KvNode SceneGraph::child(KvNode handle, const char *name, uint32_t index, bool recursive) const {
     const Node *node = get(handle);
     if (!node)
         return 0;
+    bool anyName = !name || !*name;
     KvNode found = 0;
-    findChild(*node, name, index, recursive, found);
+    walk(*node, 0, [&](KvNode h, const Node &child, int &) {
+        if (anyName || child.name == name) {
+            if (index == 0) {
+                found = h;
+                return Walk::Stop;
+            }
+            --index;
+        }
+        return recursive ? Walk::Into : Walk::Over;
+    });
     return found;
 }
 
@@ -121,16 +135,17 @@ void SceneGraph::setMatrix(Node &node, const glm::mat4 &matrix) {
     node.transform.t[2] = matrix[3][2];
 }
 
-void SceneGraph::updateSubtree(Node &node, const glm::mat4 &parentWorld) {
-    node.absolute = parentWorld * node.relative;
-    for (KvNode handle : node.children)
-        if (Node *child = get(handle))
-            updateSubtree(*child, node.absolute);
-}
-
 void SceneGraph::updateWorld() {
-    if (Node *root = get(KvRootNode))
-        updateSubtree(*root, glm::mat4(1.0f));
+    Node *root = get(KvRootNode);
+    if (!root)
+        return;
+    root->absolute = glm::mat4(1.0f) * root->relative;
+    const glm::mat4 *rootWorld = &root->absolute;
+    walk(*root, rootWorld, [](KvNode, Node &node, const glm::mat4 *&parentWorld) {
+        node.absolute = *parentWorld * node.relative;
+        parentWorld = &node.absolute;
+        return Walk::Into;
+    });
 }
 
 bool SceneGraph::activeInWorld(KvNode handle) const {

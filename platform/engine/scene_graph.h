@@ -100,13 +100,72 @@ public:
     template <class F>
     void forEach(F &&f) const { pool_.forEach(f); }
 
+    enum class Walk { Into, Over, Stop };
+
+    // Visits the nodes below top depth first, children in order, with a stack
+    // of its own, so no depth a caller can build exhausts the thread's stack.
+    // visit(handle, node, state) gets a copy of the state its parent passed
+    // down (for top's children: state) and may change what its own children
+    // get; it answers whether to go into the node's children, past them, or
+    // to stop altogether. It must not add or remove nodes.
+    template <class State, class F>
+    void walk(const Node &top, State state, F &&visit) const;
+
 private:
-    void updateSubtree(Node &node, const glm::mat4 &parentWorld);
-    bool findChild(const Node &node, const char *name, uint32_t &index, bool recursive,
-                   KvNode &found) const;
+    // Frees the nodes and everything below them, in order and each node
+    // after its children; their parents keep the handles in children.
+    void destroy(std::vector<KvNode> nodes);
 
     HandlePool<Node> pool_;
 };
+
+template <class State, class F>
+void SceneGraph::walk(const Node &top, State state, F &&visit) const {
+    struct Level {
+        const KvNode *next, *end;
+        State state;
+    };
+    // The levels of an ordinary tree stay in this frame, so a walk costs no
+    // allocation; deeper ones go on in a vector.
+    constexpr size_t kShallowLevels = 32;
+    Level shallow[kShallowLevels];
+    std::vector<Level> deep;
+    size_t depth = 0;
+    Level *current = nullptr;
+    auto enter = [&](const std::vector<KvNode> &children, State &&levelState) {
+        if (depth < kShallowLevels) {
+            current = &shallow[depth];
+        } else {
+            if (depth - kShallowLevels == deep.size())
+                deep.emplace_back();
+            current = &deep[depth - kShallowLevels];
+        }
+        ++depth;
+        current->next = children.data();
+        current->end = children.data() + children.size();
+        current->state = std::move(levelState);
+    };
+    enter(top.children, std::move(state));
+    while (true) {
+        if (current->next == current->end) {
+            if (--depth == 0)
+                return;
+            size_t i = depth - 1;
+            current = i < kShallowLevels ? &shallow[i] : &deep[i - kShallowLevels];
+            continue;
+        }
+        KvNode handle = *current->next++;
+        Node *node = get(handle);
+        if (!node)
+            continue;
+        State childState = current->state;
+        Walk next = visit(handle, *node, childState);
+        if (next == Walk::Stop)
+            return;
+        if (next == Walk::Into && !node->children.empty())
+            enter(node->children, std::move(childState));
+    }
+}
 
 // The relative matrix of a transform: T * Rz * Ry * Rx * S.
 glm::mat4 localMatrix(const formats::Transform &transform);

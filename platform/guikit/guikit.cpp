@@ -190,10 +190,10 @@ void stopTimer(WindowId window, uint32_t timerId) {
     if (WindowRecord* r = record(window)) KillTimer(r->hwnd, timerId);
 }
 
-Point getCursorPos() {
+std::optional<Point> getCursorPos() {
     POINT p{};
-    if (!GetCursorPos(&p)) return {};
-    return {p.x, p.y};
+    if (!GetCursorPos(&p)) return std::nullopt;
+    return Point{p.x, p.y};
 }
 
 void setCursorPos(int x, int y) {

@@ -5,7 +5,12 @@
  * 32-bit word per argument. Booleans are 8-bit. Strings are zero-terminated and
  * read only during the call. Reals are 32-bit floats. Nodes and resources cross
  * the boundary as 32-bit handles; 0 is never a valid handle, and a stale or
- * unknown handle makes a function return false, 0 or an empty string.
+ * unknown handle makes a function return false, 0 or an empty string. A
+ * removed node's or resource's handle stays stale: nothing made later gets it
+ * again until init starts afresh. Nodes and resources are numbered apart, so
+ * one number can be both a node's and a resource's handle: a node function
+ * given a resource's handle acts on the node that has the same number, if
+ * any (removeNode removes it), and a resource function likewise.
  */
 #ifndef KORVANE_H
 #define KORVANE_H
@@ -119,7 +124,7 @@ typedef enum KvCameraParam {
  * DrawSky, DrawGeometry and DrawOverlays draw every mesh (or overlay) whose
  * material's shader has the named context; DoLights does, for each active
  * light, its shadow context into the light's shadow map (ShadowMapSize texels,
- * when parameter 5 is 1) and then its lighting context, blended as the context
+ * when its ShadowMapCount is 1) and then its lighting context, blended as the context
  * says. Shader sources are GLSL 1.10; the engine puts "#define KV_VERTEX_SHADER"
  * or "#define KV_FRAGMENT_SHADER" after the "#version" line, then the includes.
  * Attributes: vertexPosition, vertexNormal, vertexTexCoord, vertexJoints,
@@ -160,8 +165,9 @@ KV_API void KV_CALL showOverlay(float x1, float y1, float u1, float v1,
 KV_API int KV_CALL getResourceType(KvResource res); /* -1 for an unknown handle */
 KV_API KvResource KV_CALL addResource(int type, const char *name, uint32_t flags);
 KV_API bool KV_CALL removeResource(KvResource res);
-/* Loads from memory. A null or malformed buffer leaves the resource unloaded
- * (and no longer returned by queryUnloadedResource) and returns false. */
+/* Loads from memory. A null or malformed buffer returns false: a resource not
+ * loaded before stays unloaded (and is no longer returned by
+ * queryUnloadedResource), a loaded one keeps the data it had. */
 KV_API bool KV_CALL loadResource(KvResource res, const char *data, uint32_t size);
 KV_API const void *KV_CALL getResourceData(KvResource res, int element);
 KV_API bool KV_CALL updateResourceData(KvResource res, int element, const void *data, uint32_t size);
@@ -210,7 +216,8 @@ KV_API KvNode KV_CALL addModelNode(KvNode parent, const char *name, KvResource g
  * stored, stages always blend by weight. animRes 0 clears the stage. */
 KV_API bool KV_CALL setupModelAnimStage(KvNode model, uint32_t stage, KvResource animRes,
                                         const char *startNode, bool additive);
-/* time in animation frames; the animation loops, so any time is valid.
+/* time in animation frames; the animation loops, so any finite time is valid
+ * (NaN and infinities are refused, for time and weight alike).
  * weight 0 leaves the stage out, weight 1 applies it fully. */
 KV_API bool KV_CALL setModelAnimParams(KvNode model, uint32_t stage, float time, float weight);
 KV_API bool KV_CALL setModelMorpher(KvNode model, const char *target, float weight);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "export_guard.h"
 #include "gl_context.h"
 #include "resource_loader.h"
 #include "text_layout.h"
@@ -16,18 +17,7 @@ const char *KV_CALL engineResourceName(KvResource res) {
     return static_cast<const char *>(getResourceData(res, KvResourceData_Name));
 }
 
-}  // namespace
-
-extern "C" {
-
-KVU_API bool KV_CALL initOpenGL(int hDC) { return kvu::createGlContext(hDC); }
-
-KVU_API void KV_CALL releaseOpenGL(void) { kvu::destroyGlContext(); }
-
-KVU_API void KV_CALL swapBuffers(void) { kvu::presentFrame(); }
-
-KVU_API void KV_CALL showText(const char *text, float x, float y, float size, uint32_t layer,
-                              KvResource fontMaterial) {
+void drawTextLine(const char *text, float x, float y, float size, uint32_t layer, KvResource fontMaterial) {
     if (!text || fontMaterial == 0)
         return;
     for (const kvu::OverlayQuad &q :
@@ -37,7 +27,7 @@ KVU_API void KV_CALL showText(const char *text, float x, float y, float size, ui
     }
 }
 
-KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir) {
+bool loadFromDisk(const char *contentDir) {
     if (!contentDir)
         return false;
     kvu::EngineResourceApi api{&queryUnloadedResource, &getResourceType, &getResourcePath,
@@ -46,10 +36,8 @@ KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir) {
     return summary.loaded == summary.tried;
 }
 
-KVU_API void KV_CALL freeMem(void *ptr) { std::free(ptr); }
-
-KVU_API bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_t height,
-                                    uint32_t bpp, char **outData, uint32_t *outSize) {
+bool encodeTgaImage(const unsigned char *pixels, uint32_t width, uint32_t height, uint32_t bpp,
+                    char **outData, uint32_t *outSize) {
     if (outData)
         *outData = nullptr;
     if (outSize)
@@ -64,6 +52,33 @@ KVU_API bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width,
     *outData = reinterpret_cast<char *>(buffer);
     *outSize = static_cast<uint32_t>(size);
     return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+KVU_API bool KV_CALL initOpenGL(int hDC) { KV_EXPORT_BODY(false, kvu::createGlContext(hDC)) }
+
+KVU_API void KV_CALL releaseOpenGL(void) { KV_EXPORT_BODY(void(), kvu::destroyGlContext()) }
+
+KVU_API void KV_CALL swapBuffers(void) { KV_EXPORT_BODY(void(), kvu::presentFrame()) }
+
+KVU_API void KV_CALL showText(const char *text, float x, float y, float size, uint32_t layer,
+                              KvResource fontMaterial) {
+    KV_EXPORT_BODY(void(), drawTextLine(text, x, y, size, layer, fontMaterial))
+}
+
+KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir) {
+    KV_EXPORT_BODY(false, loadFromDisk(contentDir))
+}
+
+KVU_API void KV_CALL freeMem(void *ptr) { KV_EXPORT_BODY(void(), std::free(ptr)) }
+
+// The outputs are null and 0 before anything that can fail.
+KVU_API bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_t height,
+                                    uint32_t bpp, char **outData, uint32_t *outSize) {
+    KV_EXPORT_BODY(false, encodeTgaImage(pixels, width, height, bpp, outData, outSize))
 }
 
 }  // extern "C"

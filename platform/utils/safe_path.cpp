@@ -1,8 +1,6 @@
 #include "safe_path.h"
 
-#if KVU_HAVE_FORMATS
 #include "format_common.h"
-#endif
 
 namespace kvu {
 
@@ -23,11 +21,9 @@ bool isSafeRelativeName(std::string_view name) {
             return false;
         start = end + 1;
     }
-#if KVU_HAVE_FORMATS
     // The engine's own rule too, so nothing it would refuse reaches the disk.
     if (!kv::formats::isSafeResourceName(name))
         return false;
-#endif
     return true;
 }
 

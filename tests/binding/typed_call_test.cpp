@@ -358,4 +358,29 @@ TEST(OpenLibrary, RecordsLoadedLibrariesInOrderAndReturnsZeroForAMissingOne) {
     EXPECT_EQ(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(callee)), GetModuleHandleA("TypedCallee.dll"));
 }
 
+// A callee that binds functions while it is being called, until the routine
+// table has moved, and lets fresh data take the table's old block.
+std::vector<std::vector<unsigned char>> oldTableFill;
+
+extern "C" __declspec(dllexport) float __cdecl bindsWhileCalled() {
+    const uint32_t self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    const size_t capacity = routineTable.capacity();
+    while (routineTable.size() <= capacity)
+        bindFunction(self, "+bindsWhileCalled", {}, TypeCode::Float32);
+    for (int i = 0; i < 8; ++i)
+        oldTableFill.emplace_back(capacity * sizeof(BoundRoutine), 0xEE);
+    return 2.5f;
+}
+
+TEST(TypedCall, ACalleeThatBindsFunctionsGetsItsResultConvertedByItsOwnEntry) {
+    const uint32_t self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    routineTable.shrink_to_fit();
+    const RoutineNumber routine = bindFunction(self, "+bindsWhileCalled", {}, TypeCode::Float32);
+    ASSERT_NE(routine, NotBound);
+    const size_t before = routineTable.size();
+    EXPECT_EQ(callFunction(routine, {}), 2.5);
+    EXPECT_GT(routineTable.size(), before);
+    oldTableFill.clear();
+}
+
 }  // namespace

@@ -113,7 +113,9 @@ TEST_F(AnimationTest, BadStageArgumentsAreRefused) {
     EXPECT_FALSE(engine.setupModelAnimStage(model, 0, 0xdeadbeef, "", false));
     EXPECT_FALSE(engine.setupModelAnimStage(hip, 0, turn, "", false));
     EXPECT_FALSE(engine.setModelAnimParams(model, 16, 1, 1));
-    EXPECT_FALSE(engine.setModelAnimParams(model, 0, INFINITY, 1));
+    for (float bad : {INFINITY, -INFINITY, NAN})
+        EXPECT_FALSE(engine.setModelAnimParams(model, 0, bad, 1)) << bad;
+    EXPECT_FALSE(engine.setModelAnimParams(model, 0, 1, NAN));
     EXPECT_FALSE(engine.setModelMorpher(model, "smile", 1));
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content_files.h"
-#include "engine.h"
+#include "engine_probe.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string binDir() { return KV_TEST_BIN_DIR; }
 using kv::LoadState;
 
 struct Scene {
-    kv::Engine engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
+    kv::EngineProbe engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
     std::map<std::string, LoadState> states;
 
     using Damage = std::function<void(const std::string &name, std::vector<char> &bytes)>;
@@ -133,9 +133,11 @@ TEST(DamagedContent, EachFileCutShortOrFlippedLeavesTheFrameGoingOn) {
             size_t items = s.renderFrames();
             EXPECT_LE(items, wholeItems);
             // Everything else that was reached still loads.
-            for (const auto &[name, state] : s.states)
-                if (name != target)
+            for (const auto &[name, state] : s.states) {
+                if (name != target) {
                     EXPECT_EQ(state, LoadState::Loaded) << name;
+                }
+            }
         }
     }
 }

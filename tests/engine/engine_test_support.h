@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "engine_probe.h"
 
 namespace kvtest {
 
@@ -32,7 +32,7 @@ protected:
     // degrees, and translating x by 0, 1, 2, 3.
     KvResource loadTurn();
 
-    kv::Engine engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
+    kv::EngineProbe engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
 };
 
 // A column-major matrix applied to a point.

@@ -2,6 +2,8 @@
 #include "engine_test_support.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace kvtest {
 namespace {
@@ -138,6 +140,57 @@ TEST_F(DrawListTest, InactiveSubtreesAndGroupsOutOfRangeAreLeftOut) {
     engine.setNodeTransform(top, far);
     ASSERT_TRUE(engine.setGroupParam(top, KvGroupParam_MaxDist, 10));
     EXPECT_EQ(engine.buildFrame().items.size(), 1u);
+}
+
+TEST_F(DrawListTest, ItemsAndLightsComeDepthFirstWithChildrenInOrder) {
+    KvNode model = engine.getNodeChild(top, "figure", 0, true);
+    KvResource material = engine.resources().find(KvResourceType_Material, "figure.material.xml");
+    auto mesh = [&](KvNode parent, const char *name) {
+        return engine.addMeshNode(parent, name, material, 0, 3, 0, 2);
+    };
+    auto light = [&](KvNode parent, const char *name) {
+        return engine.addLightNode(parent, name, 0, "LIGHTING", "SHADOWMAP");
+    };
+    // model: hip, body, 40 groups deep then base: g1 (a, l0), b, g2 (g3 (c), l1), d;
+    // then l2 under root. The depth makes the walk go back up long paths with
+    // siblings still to visit.
+    std::vector<KvNode> chain;
+    for (KvNode link = model; chain.size() < 40;)
+        chain.push_back(link = engine.addGroupNode(link, "link"));
+    KvNode base = chain.back();
+    KvNode g1 = engine.addGroupNode(base, "g1");
+    KvNode a = mesh(g1, "a");
+    KvNode l0 = light(g1, "l0");
+    KvNode b = mesh(base, "b");
+    KvNode g2 = engine.addGroupNode(base, "g2");
+    KvNode c = mesh(engine.addGroupNode(g2, "g3"), "c");
+    KvNode l1 = light(g2, "l1");
+    KvNode d = mesh(base, "d");
+    KvNode l2 = light(KvRootNode, "l2");
+    KvNode body = engine.getNodeChild(top, "body", 0, true);
+
+    kv::FrameData frame = engine.buildFrame();
+    const KvNode meshes[] = {body, a, b, c, d};
+    ASSERT_EQ(frame.items.size(), std::size(meshes));
+    for (size_t i = 0; i < std::size(meshes); ++i)
+        EXPECT_EQ(frame.items[i].uniforms, &engine.scene().get(meshes[i])->uniforms) << "item " << i;
+    const KvNode lights[] = {l0, l1, l2};
+    ASSERT_EQ(frame.lights.size(), std::size(lights));
+    for (size_t i = 0; i < std::size(lights); ++i)
+        EXPECT_EQ(frame.lights[i].node, lights[i]) << "light " << i;
+    // A recursive search counts in the same order.
+    KvNode hip = engine.getNodeChild(model, "hip", 0, false);
+    KvNode knee = engine.getNodeChild(hip, "knee", 0, false);
+    KvNode g3 = engine.getNodeChild(g2, "g3", 0, false);
+    std::vector<KvNode> descendants = {hip, knee, body};
+    descendants.insert(descendants.end(), chain.begin(), chain.end());
+    descendants.insert(descendants.end(), {g1, a, l0, b, g2, g3, c, l1, d});
+    for (uint32_t i = 0; i < descendants.size(); ++i)
+        EXPECT_EQ(engine.getNodeChild(model, "", i, true), descendants[i]) << "descendant " << i;
+    EXPECT_EQ(engine.getNodeChild(model, "", uint32_t(descendants.size()), true), 0u);
+    // Found by name after a long way back up.
+    EXPECT_EQ(engine.getNodeChild(model, "d", 0, true), d);
+    EXPECT_EQ(engine.getNodeChild(top, "link", 39, true), base);
 }
 
 TEST_F(DrawListTest, AMeshWhoseBatchRunsPastItsGeometryIsNotDrawn) {

@@ -81,9 +81,11 @@ TEST_F(ResourceTest, MalformedDataLeavesTheResourceUnloadedAndABadReloadKeepsThe
     }
     KvResource res = addLoaded(KvResourceType_Material, "m.material.xml", good);
     EXPECT_FALSE(engine.loadResource(res, bad[0].data(), static_cast<uint32_t>(bad[0].size())));
+    EXPECT_FALSE(engine.loadResource(res, nullptr, 0));
     const char *bytes = static_cast<const char *>(engine.getResourceData(res, KvResourceData_FileBytes));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(bytes, good.size()), good);
+    EXPECT_TRUE(engine.resources().get(res)->material.has_value());
 }
 
 TEST_F(ResourceTest, TextureDataCanBeReadAndReplacedAtItsOwnSize) {
@@ -135,7 +137,7 @@ TEST_F(ResourceTest, ReleaseUnusedResourcesKeepsWhatNodesUse) {
 }
 
 TEST(EngineLifetime, CallsBeforeInitAndAfterReleaseFailCleanly) {
-    kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     engine.release();
     EXPECT_EQ(engine.addResource(KvResourceType_Code, "a.glsl", 0), 0u);
     EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Undefined);
@@ -149,7 +151,7 @@ TEST(EngineLifetime, CallsBeforeInitAndAfterReleaseFailCleanly) {
 }
 
 TEST(EngineLifetime, InitFailsWithoutARendererOrAPipeline) {
-    kv::Engine noContext([](kv::EngineError *e) {
+    kv::EngineProbe noContext([](kv::EngineError *e) {
         *e = kv::EngineError::NoGlContext;
         return std::unique_ptr<kv::RenderBackend>();
     });
@@ -157,7 +159,7 @@ TEST(EngineLifetime, InitFailsWithoutARendererOrAPipeline) {
     EXPECT_EQ(noContext.lastError(), kv::EngineError::NoGlContext);
     EXPECT_FALSE(noContext.running());
 
-    kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     EXPECT_FALSE(engine.init(nullptr));
     EXPECT_FALSE(engine.init("no such pipeline.xml"));
     EXPECT_EQ(engine.lastError(), kv::EngineError::PipelineUnreadable);

@@ -16,7 +16,7 @@
 #include "KorvaneUtils.h"
 #include "demo_app.h"
 #include "content_files.h"
-#include "engine.h"
+#include "engine_probe.h"
 #include "program_state.h"
 
 namespace {
@@ -79,7 +79,7 @@ double measure(F &&frame, double seconds, int *framesOut = nullptr) {
 // The engine alone, in-process with the recording renderer: animation,
 // skinning matrices and the frame's draw list for 100 walking people.
 double engineCpuMicroseconds(double seconds) {
-    kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     std::vector<char> bytes;
     if (!kvtest::readFile("pipeline.xml", bytes) ||
         !engine.initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()))

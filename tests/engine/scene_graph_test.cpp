@@ -2,6 +2,7 @@
 #include "engine_test_support.h"
 
 #include <cmath>
+#include <vector>
 
 #include "camera.h"
 
@@ -144,6 +145,90 @@ TEST_F(SceneGraphTest, RemovingANodeEndsItsSubtreeAndLeavesRootAndCamera) {
     EXPECT_FALSE(engine.setNodeActivation(top, false));
 }
 
+// Far deeper than any call stack: every walk over the tree must reach the
+// bottom and come back.
+TEST_F(SceneGraphTest, AChainFarDeeperThanTheStackIsDrawnSearchedRemovedAndCleared) {
+    constexpr uint32_t kDepth = 100000;
+    loadFigure();
+    KvResource geometry = engine.resources().find(KvResourceType_Geometry, "figure.geo");
+    KvResource material = engine.resources().find(KvResourceType_Material, "figure.material.xml");
+    // A skinned model at the top, so animation and skinning walk the chain too.
+    auto build = [&](KvNode &model, KvNode &mesh) {
+        model = engine.addModelNode(KvRootNode, "figure", geometry);
+        ASSERT_NE(model, 0u);
+        const float step[9] = {1, 0, 0, 0, 0, 0, 1, 1, 1};
+        KvNode link = model;
+        for (uint32_t i = 0; i < kDepth; ++i) {
+            link = engine.addGroupNode(link, "link");
+            ASSERT_NE(link, 0u) << "level " << i;
+            ASSERT_TRUE(engine.setNodeTransform(link, step));
+        }
+        mesh = engine.addMeshNode(link, "body", material, 0, 3, 0, 2);
+        ASSERT_NE(mesh, 0u);
+    };
+    KvNode model = 0, mesh = 0;
+    build(model, mesh);
+
+    engine.render();
+    ASSERT_EQ(recorder().frames.size(), 1u);
+    EXPECT_EQ(recorder().frames[0].itemCount, 1u);
+    const float *abs = nullptr;
+    ASSERT_TRUE(engine.getNodeTransformMatrices(mesh, nullptr, &abs));
+    EXPECT_EQ(abs[12], float(kDepth));
+    EXPECT_EQ(engine.getNodeChild(model, "body", 0, true), mesh);
+    // Below root: the camera, the model, the links, the mesh.
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", kDepth + 2, true), mesh);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", kDepth + 3, true), 0u);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "nothing", 0, true), 0u);
+
+    ASSERT_TRUE(engine.removeNode(model));
+    EXPECT_EQ(engine.getNodeType(mesh), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 1, true), 0u);
+
+    build(model, mesh);
+    engine.clear();
+    EXPECT_EQ(engine.getNodeType(mesh), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 0, true), KvDefaultCameraNode);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 1, true), 0u);
+    engine.render();
+    EXPECT_EQ(recorder().frames.back().itemCount, 0u);
+}
+
+TEST_F(SceneGraphTest, RemovingAWideSubtreeEndsEveryDescendantAndKeepsTheSurvivorsInOrder) {
+    KvNode before = engine.addGroupNode(KvRootNode, "before");
+    KvNode wide = engine.addGroupNode(KvRootNode, "wide");
+    KvNode after = engine.addGroupNode(KvRootNode, "after");
+    std::vector<KvNode> gone;
+    for (int i = 0; i < 1000; ++i) {
+        KvNode child = engine.addGroupNode(wide, "child");
+        gone.push_back(child);
+        gone.push_back(engine.addGroupNode(child, "grandchild"));
+    }
+    // One child out of the middle first: its siblings keep their order.
+    ASSERT_TRUE(engine.removeNode(gone[500]));
+    EXPECT_EQ(engine.getNodeChild(wide, "", 249, false), gone[498]);
+    EXPECT_EQ(engine.getNodeChild(wide, "", 250, false), gone[502]);
+    EXPECT_EQ(engine.getNodeType(gone[501]), KvNodeType_Undefined);
+
+    ASSERT_TRUE(engine.removeNode(wide));
+    for (KvNode h : gone)
+        ASSERT_EQ(engine.getNodeType(h), KvNodeType_Undefined) << h;
+    const KvNode survivors[] = {KvDefaultCameraNode, before, after};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(engine.getNodeChild(KvRootNode, "", i, false), survivors[i]) << i;
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 3, true), 0u);
+
+    // clear also ends what hangs under the default camera, and keeps the camera.
+    KvNode onCamera = engine.addGroupNode(KvDefaultCameraNode, "onCamera");
+    for (int i = 0; i < 1000; ++i)
+        engine.addGroupNode(KvRootNode, "many");
+    engine.clear();
+    EXPECT_EQ(engine.getNodeType(before), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeType(onCamera), KvNodeType_Undefined);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 0, true), KvDefaultCameraNode);
+    EXPECT_EQ(engine.getNodeChild(KvRootNode, "", 1, true), 0u);
+}
+
 TEST_F(SceneGraphTest, CallsOnTheWrongKindOfNodeFail) {
     KvNode group = engine.addGroupNode(KvRootNode, "g");
     EXPECT_FALSE(engine.setLightParam(group, KvLightParam_Radius, 5));
@@ -176,6 +261,78 @@ TEST_F(SceneGraphTest, LightParametersHaveDefaultsAndRanges) {
         EXPECT_EQ(engine.setLightParam(light, c.param, c.value), c.ok) << c.param << " " << c.value;
     EXPECT_FLOAT_EQ(engine.getLightParam(light, KvLightParam_Radius), 100);
     EXPECT_EQ(engine.addLightNode(KvRootNode, "x", 0, nullptr, "SHADOWMAP"), 0u);
+}
+
+TEST_F(SceneGraphTest, EachNodeParameterTakesItsOwnRangeAndKeepsItsValueOnARefusal) {
+    KvNode model = engine.addModelNode(KvRootNode, "m", engine.addResource(KvResourceType_Geometry, "m.geo", 0));
+    KvResource material = engine.addResource(KvResourceType_Material, "m.material.xml", 0);
+    const KvNode nodes[] = {engine.addGroupNode(KvRootNode, "g"),
+                            engine.addMeshNode(model, "mesh", material, 0, 3, 0, 2),
+                            engine.addLightNode(KvRootNode, "l", 0, "LIGHTING", "SHADOWMAP"),
+                            KvDefaultCameraNode};
+    enum Kind { Group, Mesh, Light, Camera };
+    struct Case {
+        Kind kind;
+        int param;
+        float value;
+        bool ok;
+    };
+    const float inf = INFINITY;
+    const Case cases[] = {
+        {Group, KvGroupParam_MinDist, 2, true},       {Group, KvGroupParam_MinDist, -1, false},
+        {Group, KvGroupParam_MaxDist, inf, true},     {Group, KvGroupParam_MaxDist, NAN, false},
+        {Group, 2, 1, false},
+        {Mesh, KvMeshParam_LodLevel, 2, true},        {Mesh, KvMeshParam_LodLevel, -1, false},
+        {Mesh, KvMeshParam_LodLevel, inf, false},     {Mesh, 1, 1, false},
+        {Light, KvLightParam_Radius, inf, false},     {Light, KvLightParam_Fov, 0, false},
+        {Light, KvLightParam_ColorG, 0, true},        {Light, KvLightParam_ColorR, inf, false},
+        {Light, KvLightParam_ShadowMapBias, 0, true}, {Light, KvLightParam_ShadowMapBias, 1, false},
+        {Light, KvLightParam_ShadowMapBias, -0.1f, false},
+        {Camera, KvCameraParam_Fov, 179, true},       {Camera, KvCameraParam_Fov, 180, false},
+        {Camera, KvCameraParam_NearPlane, 0, false},  {Camera, KvCameraParam_NearPlane, 0.5f, true},
+        {Camera, KvCameraParam_FarPlane, inf, false}, {Camera, KvCameraParam_FarPlane, -1, false},
+        {Camera, -1, 1, false},
+    };
+    auto get = [&](Kind kind, int param) {
+        switch (kind) {
+        case Group: return engine.getGroupParam(nodes[kind], param);
+        case Mesh: return engine.getMeshParam(nodes[kind], param);
+        case Light: return engine.getLightParam(nodes[kind], param);
+        case Camera: return engine.getCameraParam(nodes[kind], param);
+        }
+        return NAN;
+    };
+    auto set = [&](Kind kind, int param, float value) {
+        switch (kind) {
+        case Group: return engine.setGroupParam(nodes[kind], param, value);
+        case Mesh: return engine.setMeshParam(nodes[kind], param, value);
+        case Light: return engine.setLightParam(nodes[kind], param, value);
+        case Camera: return engine.setCameraParam(nodes[kind], param, value);
+        }
+        return false;
+    };
+    for (KvNode node : nodes)
+        ASSERT_NE(node, 0u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param " << c.param << " value " << c.value);
+        const float before = get(c.kind, c.param);
+        EXPECT_EQ(set(c.kind, c.param, c.value), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(get(c.kind, c.param), c.value);
+        } else {
+            EXPECT_EQ(engine.lastError(), kv::EngineError::BadParameter);
+            EXPECT_EQ(get(c.kind, c.param), before);
+        }
+    }
+}
+
+TEST_F(SceneGraphTest, SettingACameraParameterGoesBackFromExplicitPlanesToThePerspective) {
+    const glm::mat4 perspective = engine.buildFrame().projection;
+    ASSERT_TRUE(engine.overwriteCameraPlanes(KvDefaultCameraNode, -1, 1, -1, 1, 1, 10));
+    EXPECT_NE(engine.buildFrame().projection, perspective);
+    ASSERT_TRUE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_Fov,
+                                      engine.getCameraParam(KvDefaultCameraNode, KvCameraParam_Fov)));
+    EXPECT_EQ(engine.buildFrame().projection, perspective);
 }
 
 }  // namespace

@@ -113,6 +113,5 @@ int main()
     std::printf("DemoApp::runFrame (frozen, text):  %8.2f  %8.2f\n", frozenFrame.best, frozenFrame.median);
     std::printf("(pairs within 4.5 at the start: %d)\n", nearPairs);
     app.release();
-    delete app.crowd;
     return 0;
 }

@@ -61,7 +61,6 @@ TEST(CameraTest, MovementKeysTable)
         EXPECT_NEAR(app.camZ, c.expected.z, 1e-6) << what;
         EXPECT_EQ(app.camYaw, c.yaw) << "moving never turns";
         EXPECT_EQ(app.camPitch, c.pitch);
-        delete app.crowd;
     }
 }
 
@@ -82,8 +81,6 @@ TEST(CameraTest, StraightMovesAreExactAndKeepTheRestUntouched)
     EXPECT_EQ(idle.camX, 1.25f);
     EXPECT_EQ(idle.camY, 2.0f);
     EXPECT_EQ(idle.camZ, -7.5f);
-    delete app.crowd;
-    delete idle.crowd;
 }
 
 TEST(CameraTest, MouseLookTable)
@@ -111,7 +108,6 @@ TEST(CameraTest, MouseLookTable)
         EXPECT_NEAR(app.camYaw, c.expectedYaw, 1e-5) << "dx " << c.dx << " from " << c.yaw;
         EXPECT_NEAR(app.camPitch, c.expectedPitch, 1e-5) << "dy " << c.dy << " from " << c.pitch;
         EXPECT_EQ(app.camX, 0.0f);
-        delete app.crowd;
     }
 }
 
@@ -122,5 +118,4 @@ TEST(CameraTest, TurnIsNotScaledByTheFrameRate)
     app.applyMouseLook(100, 100);
     EXPECT_NEAR(app.camYaw, -30, 1e-5);
     EXPECT_NEAR(app.camPitch, 30, 1e-5);
-    delete app.crowd;
 }

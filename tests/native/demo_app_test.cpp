@@ -12,12 +12,7 @@ namespace {
 class DemoAppTest : public ::testing::Test {
 protected:
     void SetUp() override { resetProgramState(); }
-    void TearDown() override
-    {
-        delete app.crowd;
-        app.crowd = nullptr;
-        resetProgramState();
-    }
+    void TearDown() override { resetProgramState(); }
 
     RecordingTrace trace;
     DemoApp app;

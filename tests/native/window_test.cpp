@@ -91,11 +91,8 @@ protected:
     }
     void TearDown() override
     {
-        if (theApp) {
-            delete theApp->crowd;
-            delete theApp;
-            theApp = nullptr;
-        }
+        delete theApp;
+        theApp = nullptr;
         destroyDemoWindow();
         pumpMessages();
         resetProgramState();

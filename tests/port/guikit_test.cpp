@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guikit/guikit.h"
+#include "import_patch.h"
 
 namespace {
 
@@ -199,9 +200,20 @@ TEST_F(GuiKit, CursorPositionRoundTrips) {
     window = guikit::createWindow("kit cursor", guikit::NoWindow, 0, 0, 400, 300, 0);
     guikit::showWindow(window, guikit::ShowNormal);
     guikit::setCursorPos(160, 120);
-    const guikit::Point p = guikit::getCursorPos();
-    EXPECT_EQ(p.x, 160);
-    EXPECT_EQ(p.y, 120);
+    const std::optional<guikit::Point> p = guikit::getCursorPos();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->x, 160);
+    EXPECT_EQ(p->y, 120);
+}
+
+BOOL WINAPI unreadableCursor(LPPOINT) {
+    SetLastError(ERROR_ACCESS_DENIED);  // as on a locked or secure desktop
+    return FALSE;
+}
+
+TEST_F(GuiKit, UnreadableCursorGivesNoPosition) {
+    ImportPatch patch("user32.dll", "GetCursorPos", reinterpret_cast<const void*>(&unreadableCursor));
+    EXPECT_FALSE(guikit::getCursorPos().has_value());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ asks of the engine at start-up, in a frame, on each key and when it closes."""
 import os
 import pathlib
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
@@ -13,6 +14,16 @@ import trace
 
 CAPTION = "Quillon - Korvane Sample"
 MEMBERS = 100
+BOX_LOG = "boxes.txt"
+APP_MESSAGE = ("Failed to init application\\nMake sure you have an OpenGL 2.0 compatible "
+               "graphics card with the latest drivers installed!")
+
+
+def failure_box(text):
+    """A start-up failure box as window_hooks.dll reads it: no owner (the main
+    window is hidden or missing, so no window is active), "Error", the text,
+    the exclamation mark and one OK button."""
+    return 'owner=none caption="Error" text="%s" icon=exclamation buttons=OK' % text
 
 
 def scratch():
@@ -46,12 +57,33 @@ class PortRun(unittest.TestCase):
         self.folder = scratch()
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
 
-    def run_port(self, env=None, screen=(1024, 768)):
+    def run_port(self, env=None, screen=(1024, 768), hooks=False, window_manager=False):
+        """Starts QuillonPort.exe; with hooks, through with_window_hooks.exe, whose
+        hook inside the port reads each message box (boxes()) and refuses
+        windows of the class in QUILLON_REFUSE_CLASS."""
         harness.program_folder(self.folder, harness.bin_path("QuillonPort.exe"), content=False)
-        program = harness.WinProgram(self.folder / "QuillonPort.exe", self.folder, env=env,
-                                     screen=screen)
+        exe, args = self.folder / "QuillonPort.exe", ()
+        if hooks:
+            harness.prepare_folder(self.folder, harness.tests_bin_path("with_window_hooks.exe"),
+                                   harness.tests_bin_path("window_hooks.dll"))
+            exe, args = self.folder / "with_window_hooks.exe", ("QuillonPort.exe",)
+            env = dict(env or {}, QUILLON_BOX_LOG=BOX_LOG)
+        program = harness.WinProgram(exe, self.folder, args=args, env=env, screen=screen,
+                                     window_manager=window_manager)
         self.addCleanup(program.stop)
         return program.start()
+
+    def boxes(self):
+        path = self.folder / BOX_LOG
+        return path.read_text().splitlines() if path.exists() else []
+
+    def wait_boxes(self, count, timeout=10):
+        deadline = time.monotonic() + timeout
+        while len(self.boxes()) < count:
+            if time.monotonic() > deadline:
+                self.fail("%d message boxes read, not %d" % (len(self.boxes()), count))
+            time.sleep(0.05)
+        return self.boxes()
 
     def wait_trace(self, what, predicate, timeout=15):
         deadline = time.monotonic() + timeout
@@ -124,6 +156,47 @@ class StartUpAndFrame(PortRun):
                          "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, "
                          "0.75, 0.200000003, 0, 1, 7, 2)")
         self.assertTrue(port.running())
+
+
+class WindowStates(PortRun):
+    """The frame timer ticks whatever the window's state, where QuillonDemo's
+    loop stops while its window is inactive."""
+
+    def pointer(self, port):
+        where = dict(l.split("=", 1) for l in port.xdotool("getmouselocation", "--shell").split())
+        return int(where["X"]), int(where["Y"])
+
+    def assert_ticking(self, port, state):
+        """Frames go on, and a tick puts the pointer back at the rest point."""
+        port.mouse_move(600, 500)
+        mark = len(calls_in(self.folder))
+        for frame in frames(self.wait_frames(3, since=mark)[mark:]):
+            self.assertEqual([c.name for c in frame[-3:]], ["showOverlay", "render", "swapBuffers"],
+                             state)
+        self.assertEqual(self.pointer(port), (160, 120), "pointer not back at rest " + state)
+
+    def test_ticks_go_on_while_another_window_is_active_and_while_minimised(self):
+        port = self.run_port(window_manager=True)
+        main = port.wait_window(CAPTION)
+        self.wait_frames(2)
+
+        port.start_beside("notepad")
+        deadline = time.monotonic() + 20
+        while True:
+            active = int(port.xdotool("getactivewindow").strip() or 0)
+            if active != main and "Notepad" in port.xdotool("getwindowname", active):
+                break
+            self.assertLess(time.monotonic(), deadline, "notepad never took the activation")
+            time.sleep(0.1)
+        self.assert_ticking(port, "while notepad is active")
+
+        port.xdotool("windowactivate", "--sync", main)
+        port.xdotool("windowminimize", "--sync", main)
+        state = subprocess.run(["xprop", "-id", str(main), "WM_STATE"], text=True,
+                               env=dict(os.environ, DISPLAY=port.display),
+                               stdout=subprocess.PIPE, check=True).stdout
+        self.assertIn("Iconic", state)
+        self.assert_ticking(port, "while minimised")
 
 
 class Keys(PortRun):
@@ -225,26 +298,53 @@ class Closing(PortRun):
         tail = [c.line for c in calls_in(self.folder)][-3:]
         self.assertEqual(tail, ["swapBuffers()", "releaseOpenGL()", "release()"])
 
-    def start_failure(self, env):
-        port = self.run_port(env=env)
+    def close_by(self, *keys):
+        port = self.run_port()
+        port.wait_window(CAPTION)
+        self.wait_frames(1)
+        for key in keys:
+            port.key(key)
+        self.assertEqual(port.wait_exit(10), 0)
+        names = [c.name for c in calls_in(self.folder)]
+        # close_ ran once, after the last frame: OpenGL, then the engine.
+        self.assertEqual(names[-3:], ["swapBuffers", "releaseOpenGL", "release"])
+        self.assertEqual((names.count("releaseOpenGL"), names.count("release")), (1, 1))
+
+    def test_alt_f4_closes_the_window(self):
+        self.close_by("alt+F4")
+
+    def test_close_in_the_system_menu_closes_the_window(self):
+        # Alt+Space opens the window's system menu; C is its Close item.
+        self.close_by("alt+space", "c")
+
+    def start_failure(self, env, text):
+        port = self.run_port(env=env, hooks=True)
         port.wait_window("Error")
         self.assertNotIn(CAPTION, [port.xdotool("getwindowname", w).strip()
                                    for w in port.windows()])
+        self.assertEqual(self.wait_boxes(1), [failure_box(text)])
         port.key("Return")
         self.assertEqual(port.wait_exit(10), 1)  # one box only: it ends on the first answer
+        self.assertEqual(len(self.boxes()), 1)
         return [c.line for c in calls_in(self.folder)]
 
     def test_opengl_failure_shows_one_box_and_closes(self):
-        lines = self.start_failure({"KORVANE_FAIL_OPENGL": "1"})
+        lines = self.start_failure({"KORVANE_FAIL_OPENGL": "1"}, "Failed to initalize OpenGL")
         self.assertEqual(len(lines), 3, lines)
         self.assertTrue(lines[0].startswith("initOpenGL(") and lines[0].endswith(") = 0"))
         self.assertEqual(lines[1:], ["releaseOpenGL()", "release()"])
 
     def test_engine_failure_shows_the_box_and_closes(self):
-        lines = self.start_failure({"KORVANE_FAIL_INIT": "1"})
+        lines = self.start_failure({"KORVANE_FAIL_INIT": "1"}, APP_MESSAGE)
         self.assertEqual(len(lines), 4, lines)
         self.assertTrue(lines[0].endswith(") = 1"))
         self.assertEqual(lines[1:], ['init("pipeline.xml") = 0', "releaseOpenGL()", "release()"])
+
+    def test_window_failure_shows_the_box_and_calls_no_engine_function(self):
+        # The kit's window class: inside the port, CreateWindowExA refuses it.
+        lines = self.start_failure({"QUILLON_REFUSE_CLASS": "GuiKitWindow"},
+                                   "Failed to create window")
+        self.assertEqual(lines, [])
 
 
 class RealLibraries(PortRun):

@@ -264,9 +264,11 @@ except ValueError:
 class _Session:
     """A private display and Wine prefix, and everything started on them."""
 
-    def __init__(self, env=None, screen=(1024, 768)):
+    def __init__(self, env=None, screen=(1024, 768), window_manager=False):
         self.screen = screen
         self.extra_env = env
+        self.window_manager = window_manager
+        self._wm = None
         self.display = None
         self.prefix = None
         self._scratch = None
@@ -289,6 +291,8 @@ class _Session:
             self._short_dir = pathlib.Path(tempfile.mkdtemp(prefix="quillon-"))
             self.prefix = _make_private_prefix(template, self._scratch)
             self._start_display()
+            if self.window_manager:
+                self._start_window_manager()
             self._start_watchdog()
         except BaseException:
             self.stop()
@@ -318,6 +322,26 @@ class _Session:
         if not number.strip().isdigit():
             raise HarnessError("Xvfb did not start")
         self.display = ":" + number.strip().decode()
+
+    def _start_window_manager(self):
+        """openbox on the display: activating another window and minimising need
+        a window manager. It ends with the display, should nothing else end it."""
+        env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=str(self._scratch),
+                   XDG_CACHE_HOME=str(self._scratch))
+        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, start_new_session=True)
+        # Ready once it names itself on the root window.
+        deadline = time.monotonic() + 10
+        while True:
+            done = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, timeout=10)
+            if b"window id" in done.stdout:
+                return
+            if self._wm.poll() is not None or time.monotonic() > deadline:
+                raise HarnessError("openbox did not start on %s" % self.display)
+            time.sleep(0.05)
 
     def _start_watchdog(self):
         # Detached from this process's tree, so that it survives the kill of a
@@ -372,6 +396,13 @@ class _Session:
                 for pid in left:
                     _kill(pid)
                 time.sleep(0.05)
+        if self._wm is not None:
+            self._wm.terminate()
+            try:
+                self._wm.wait(5)
+            except subprocess.TimeoutExpired:
+                self._wm.kill()
+                self._wm.wait()
         if self._xvfb is not None:
             self._xvfb.terminate()  # lets it remove its lock and socket
             try:
@@ -560,11 +591,13 @@ class WinProgram(_Session):
     exe is run with folder as its working directory; copy what it needs there
     first (program_folder, prepare_folder). env adds to the environment, for
     example {"KORVANE_FAIL_INIT": "1"}. The program's own standard output and
-    error go to a file; output() reads it.
+    error go to a file; output() reads it. window_manager runs openbox on the
+    display, for tests that activate other windows or minimise.
     """
 
-    def __init__(self, exe, folder, args=(), env=None, screen=(1024, 768)):
-        super().__init__(env=env, screen=screen)
+    def __init__(self, exe, folder, args=(), env=None, screen=(1024, 768),
+                 window_manager=False):
+        super().__init__(env=env, screen=screen, window_manager=window_manager)
         self.exe = pathlib.Path(exe)
         self.folder = pathlib.Path(folder)
         self.args = [str(a) for a in args]
@@ -573,10 +606,22 @@ class WinProgram(_Session):
         self._proc = None
         self._output_path = None
         self._output = None
+        self._beside = []
 
     def __enter__(self):
         self.start()
         return self
+
+    def start_beside(self, exe, args=()):
+        """Starts another Windows program (a path, or a name such as notepad) on
+        this program's display and prefix; it is ended with this one."""
+        proc = subprocess.Popen(
+            ["wine", str(exe)] + [str(a) for a in args], cwd=str(self.folder),
+            env=_wine_env(self.prefix, self.display, self.extra_env),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        self._beside.append(proc)
+        return proc
 
     def start(self):
         self._start_session()
@@ -594,12 +639,13 @@ class WinProgram(_Session):
         return self
 
     def _stop_programs(self):
-        if self._proc is not None and self._proc.poll() is None:
-            try:
-                os.killpg(self._proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-            self._proc.wait()
+        for proc in [self._proc] + self._beside:
+            if proc is not None and proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait()
         if self._output is not None:
             self._output.close()
             self._kept_output = self.output()

@@ -9,9 +9,7 @@
 
 #include "tga_writer.h"
 
-#if KVU_HAVE_FORMATS
 #include "image_format.h"
-#endif
 
 namespace {
 
@@ -58,7 +56,6 @@ TEST(TgaWriter, RoundTripsThroughAnIndependentDecoder) {
     }
 }
 
-#if KVU_HAVE_FORMATS
 TEST(TgaWriter, TheEnginesReaderDecodesItUpright) {
     // 3x2 BGRA, top row first: red, green, blue / white, black, half-transparent grey.
     const unsigned char bgra[] = {0, 0, 255, 255,   0, 255, 0, 255,   255, 0, 0, 255,
@@ -73,7 +70,6 @@ TEST(TgaWriter, TheEnginesReaderDecodesItUpright) {
                                        255, 255, 255, 255, 0, 0, 0, 255,     128, 128, 128, 128};
     EXPECT_EQ(image->rgba, rgba);
 }
-#endif
 
 TEST(TgaWriter, HeaderDeclaresTrueColourAndAlphaBits) {
     auto px = patternPixels(300, 2, 4);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -67,8 +68,9 @@ int WinMain(WindowId mainWindow);
 void startTimer(WindowId window, uint32_t timerId, uint32_t periodMs);
 void stopTimer(WindowId window, uint32_t timerId);
 
-// Cursor position in screen coordinates. A failed read gives (0, 0).
-Point getCursorPos();
+// Cursor position in screen coordinates; none when it cannot be read (on a
+// locked or secure desktop GetCursorPos fails).
+std::optional<Point> getCursorPos();
 void setCursorPos(int x, int y);
 
 // Saves the window's style and rectangle, makes it a popup and maximises it, so
