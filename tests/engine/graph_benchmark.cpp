@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine.h"
+#include "engine_probe.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ double now() {
 }
 
 // Builds with `build`, times `act`; best and worst of `rounds` in milliseconds.
-void measure(const char *what, int rounds, const std::function<void(kv::Engine &)> &build,
-             const std::function<void(kv::Engine &)> &act) {
-    kv::Engine engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+void measure(const char *what, int rounds, const std::function<void(kv::EngineProbe &)> &build,
+             const std::function<void(kv::EngineProbe &)> &act) {
+    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline));
@@ -44,7 +44,7 @@ void measure(const char *what, int rounds, const std::function<void(kv::Engine &
                 rounds);
 }
 
-KvNode wide(kv::Engine &engine, KvNode parent, uint32_t children) {
+KvNode wide(kv::EngineProbe &engine, KvNode parent, uint32_t children) {
     KvNode node = engine.addGroupNode(parent, "wide");
     for (uint32_t i = 0; i < children; ++i)
         engine.addGroupNode(node, "child");
@@ -60,39 +60,39 @@ int main(int argc, char **argv) {
     for (uint32_t n : {25000u, 100000u, 200000u}) {
         char what[80];
         std::snprintf(what, sizeof what, "removeNode, %u children", n);
-        measure(what, 3, [&](kv::Engine &e) { top = wide(e, KvRootNode, n); },
-                [&](kv::Engine &e) { e.removeNode(top); });
+        measure(what, 3, [&](kv::EngineProbe &e) { top = wide(e, KvRootNode, n); },
+                [&](kv::EngineProbe &e) { e.removeNode(top); });
     }
     for (uint32_t n : {25000u, 200000u}) {
         char what[80];
         std::snprintf(what, sizeof what, "clear, %u children of root", n);
         measure(what, 3,
-                [&](kv::Engine &e) {
+                [&](kv::EngineProbe &e) {
                     for (uint32_t i = 0; i < n; ++i)
                         e.addGroupNode(KvRootNode, "child");
                 },
-                [&](kv::Engine &e) { e.clear(); });
+                [&](kv::EngineProbe &e) { e.clear(); });
     }
     measure("removeNode, 100000 children each with 1 child", 3,
-            [&](kv::Engine &e) {
+            [&](kv::EngineProbe &e) {
                 top = e.addGroupNode(KvRootNode, "wide");
                 for (uint32_t i = 0; i < 100000; ++i)
                     e.addGroupNode(e.addGroupNode(top, "child"), "grandchild");
             },
-            [&](kv::Engine &e) { e.removeNode(top); });
+            [&](kv::EngineProbe &e) { e.removeNode(top); });
     if (full) {
         // Every slot but root, camera and the parent.
         uint32_t n = (1u << 20) - 1 - 3;
         measure("removeNode, every free slot as a child (1048572)", 1,
-                [&](kv::Engine &e) { top = wide(e, KvRootNode, n); },
-                [&](kv::Engine &e) { e.removeNode(top); });
+                [&](kv::EngineProbe &e) { top = wide(e, KvRootNode, n); },
+                [&](kv::EngineProbe &e) { e.removeNode(top); });
     }
     measure("removeNode, chain of 100000", 3,
-            [&](kv::Engine &e) {
+            [&](kv::EngineProbe &e) {
                 top = e.addGroupNode(KvRootNode, "link");
                 for (KvNode link = top, i = 0; i < 100000; ++i)
                     link = e.addGroupNode(link, "link");
             },
-            [&](kv::Engine &e) { e.removeNode(top); });
+            [&](kv::EngineProbe &e) { e.removeNode(top); });
     return 0;
 }
