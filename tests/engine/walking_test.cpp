@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "content_files.h"
-#include "engine.h"
+#include "engine_probe.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ protected:
     float frameCount() { return float(engine.resources().get(walk)->animation->frameCount); }
 
     static constexpr float kCrowdHeight = 0.02f;
-    kv::Engine engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
+    kv::EngineProbe engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
     KvResource walk = 0;
     KvNode node = 0;
     bool staged = false;
