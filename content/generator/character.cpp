@@ -209,8 +209,9 @@ kf::SceneDesc buildScene(const kf::GeometryData& geometry, uint32_t farStart) {
         scene.nodes.push_back(n);
         return int(scene.nodes.size() - 1);
     };
-    add(kf::SceneNodeKind::Group, "man", -1);
-    const int model = add(kf::SceneNodeKind::Model, "man", 0);
+    // The model is the top node: addNodes hands it back, and the walk is
+    // staged on it.
+    const int model = add(kf::SceneNodeKind::Model, "man", -1);
     scene.nodes[size_t(model)].geometry = "man.geo";
     int nodeOf[JointCount];
     for (int j = 0; j < JointCount; ++j) {

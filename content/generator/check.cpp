@@ -80,11 +80,14 @@ struct Checker {
         }
     }
 
-    // The walk's tracks must name the person's joints.
+    // The walk's tracks must name the person's joints, and the crowd stages
+    // the walk on the node addNodes returns, the file's top node.
     void walk() {
         const auto anim = load<kf::AnimationData>(kModels + "man.anim", kf::parseAnimation, "man.anim");
         const auto man = load<kf::SceneDesc>(kModels + "man.scene.xml", kf::parseScene, "man.scene.xml");
         if (!anim || !man) return;
+        if (man->nodes.empty() || man->nodes[0].kind != kf::SceneNodeKind::Model)
+            problem("man.scene.xml", "top node is not a model, so the walk cannot be staged on it");
         if (anim->frameCount != kWalkFrames) problem("man.anim", "cycle length differs from the walk's");
         std::set<std::string> joints;
         for (const auto& n : man->nodes)

@@ -186,7 +186,10 @@ KV_API const char *KV_CALL getNodeName(KvNode node);
 /* The index-th child (recursive: descendant, depth first) named name, or of any
  * name when name is null or empty; 0 when there is none. */
 KV_API KvNode KV_CALL getNodeChild(KvNode node, const char *name, uint32_t index, bool recursive);
-/* Instances a loaded scene-graph resource under parent; returns its top node or 0. */
+/* Instances a loaded scene-graph resource under parent. Returns the node made
+ * for the file's top element, or 0: for a file whose top element is <Model>
+ * (a character) that is the Model node itself, which animation stages and
+ * transforms apply to; for <Scene> or <Group>, a Group node holding the rest. */
 KV_API KvNode KV_CALL addNodes(KvNode parent, KvResource sceneRes);
 KV_API bool KV_CALL removeNode(KvNode node); /* root and the default camera cannot be removed */
 KV_API bool KV_CALL setNodeActivation(KvNode node, bool active);

@@ -96,10 +96,15 @@ double engineCpuMicroseconds(double seconds) {
         else
             engine.loadResource(res, nullptr, 0);
     }
+    // Spawned as the crowd spawns them; a walk that is not staged would
+    // measure people standing in their bind pose.
     std::vector<KvNode> people;
     for (int i = 0; i < 100; ++i) {
         KvNode n = engine.addNodes(KvRootNode, man);
-        engine.setupModelAnimStage(n, 0, walk, "", false);
+        if (!engine.setupModelAnimStage(n, 0, walk, "", false)) {
+            std::fprintf(stderr, "the walk cannot be staged on the node addNodes returns\n");
+            return -1;
+        }
         people.push_back(n);
     }
     float time = 0;
@@ -173,7 +178,10 @@ int main(int argc, char **argv) {
     std::printf("empty frame: %.1f fps (%.2f ms)\n", emptyFps, 1000 / emptyFps);
     std::printf("full scene:  %.1f fps (%.2f ms)\n", fullFps, 1000 / fullFps);
     std::printf("full / empty frame cost: %.2f\n", emptyFps / fullFps);
-    std::printf("engine CPU per frame, 100 animated people: %.0f us\n", cpu);
+    if (cpu < 0)
+        std::printf("engine CPU per frame: not measured\n");
+    else
+        std::printf("engine CPU per frame, 100 animated people: %.0f us\n", cpu);
     std::printf("private bytes after 50 frames: %zu KiB, at the end (%d frames): %zu KiB\n",
                 memoryBefore / 1024, frames, memoryAfter / 1024);
     return 0;

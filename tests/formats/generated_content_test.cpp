@@ -1,9 +1,8 @@
 // The content the build generated: every file the demo asks for loads, and
-// the walk cycle keeps a planted foot still on the ground while the crowd
-// moves the body 1/35 unit per animation frame.
+// the shapes are what the demo needs. The walk itself is tested through the
+// engine (tests/engine/walking_test.cpp), on the node the crowd stages it on.
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,27 +25,6 @@ std::optional<T> load(const std::string& path, Parse parse) {
     auto result = parse(bytes.data(), bytes.size(), &e);
     EXPECT_TRUE(result) << path << ": " << formatErrorName(e);
     return result;
-}
-
-// Model-space matrices of every joint node of a scene at one animation time.
-std::map<std::string, Mat4> pose(const SceneDesc& scene, const AnimationData& anim, float time) {
-    std::map<std::string, const AnimationTrack*> tracks;
-    for (const auto& t : anim.tracks) tracks[t.nodeName] = &t;
-    std::vector<Mat4> world(scene.nodes.size());
-    std::map<std::string, Mat4> joints;
-    for (size_t i = 0; i < scene.nodes.size(); ++i) {
-        const auto& n = scene.nodes[i];
-        Mat4 local = transformMatrix(n.transform);
-        if (n.kind == SceneNodeKind::Joint && tracks.count(n.name)) {
-            const JointFrame f = sampleTrack(*tracks[n.name], anim.frameCount, time);
-            local = trsMatrix(f.rotation, f.translation, f.scale);
-        }
-        // The model is the origin of its joints.
-        const bool underJoint = n.parent >= 0 && scene.nodes[size_t(n.parent)].kind == SceneNodeKind::Joint;
-        world[i] = underJoint ? multiply(world[size_t(n.parent)], local) : local;
-        if (n.kind == SceneNodeKind::Joint) joints[n.name] = world[i];
-    }
-    return joints;
 }
 
 }  // namespace
@@ -109,48 +87,6 @@ TEST(GeneratedContent, ThePersonHasOneMeshAtEveryDistance) {
     std::sort(levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.minDist < b.minDist; });
     EXPECT_LE(levels[0].triangles, 200u);
     EXPECT_LT(levels[1].triangles, levels[0].triangles / 2);
-}
-
-TEST(GeneratedContent, PlantedFootStaysStillWhileTheBodyWalks) {
-    const auto scene = load<SceneDesc>("content/models/man.scene.xml", parseScene);
-    const auto anim = load<AnimationData>("content/models/man.anim", parseAnimation);
-    ASSERT_TRUE(scene && anim);
-    for (const char* foot : {"footL", "footR"}) {
-        // Over the cycle, find the lowest stretch of the ankle: that is the
-        // planted phase. The ankle's place on the ground is its model-space z
-        // plus the distance the body has walked, time / 35.
-        int planted = 0;
-        float groundZ = 0;
-        bool first = true;
-        float maxDrift = 0;
-        const int steps = int(anim->frameCount) * 4;
-        for (int k = 0; k < steps; ++k) {
-            const float time = float(k) / 4.0f;
-            const Mat4 m = pose(*scene, *anim, time).at(foot);
-            const float y = m[13], z = m[14] + time / 35.0f;
-            if (y > 0.075f) {
-                first = true;
-                continue;
-            }
-            EXPECT_GT(y, 0.065f) << foot << " sinks at time " << time;
-            if (first) groundZ = z;
-            first = false;
-            maxDrift = std::max(maxDrift, std::abs(z - groundZ));
-            ++planted;
-        }
-        EXPECT_GT(planted, steps / 3) << foot;
-        EXPECT_LT(maxDrift, 0.02f) << foot << " slides";
-    }
-}
-
-TEST(GeneratedContent, TheWalkLoopsWithoutAJump) {
-    const auto scene = load<SceneDesc>("content/models/man.scene.xml", parseScene);
-    const auto anim = load<AnimationData>("content/models/man.anim", parseAnimation);
-    ASSERT_TRUE(scene && anim);
-    const float n = float(anim->frameCount);
-    const auto end = pose(*scene, *anim, n - 0.001f), start = pose(*scene, *anim, 0);
-    for (const auto& [name, m] : start)
-        for (int k = 12; k < 15; ++k) EXPECT_NEAR(end.at(name)[size_t(k)], m[size_t(k)], 0.01f) << name;
 }
 
 namespace {

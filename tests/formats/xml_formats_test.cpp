@@ -106,12 +106,57 @@ TEST(SceneFile, WriterOutputReadsBackTheSame) {
     EXPECT_EQ(again->nodes[1].maxDist, 10.0f);
 }
 
+// The top element is the top node: a character file's model stands there
+// itself, so addNodes hands back the node its animation is staged on.
+TEST(SceneFile, TopElementIsTheTopNodeAndIsWrittenBackAsItsKind) {
+    const struct {
+        const char* text;
+        SceneNodeKind kind;
+        const char* writtenTag;
+    } cases[] = {
+        {"<Scene name=\"w\"><Group/></Scene>", SceneNodeKind::Group, "<Scene name=\"w\">"},
+        {"<Group name=\"w\" maxDist=\"9\"><Group/></Group>", SceneNodeKind::Group, "<Scene name=\"w\" maxDist=\"9\">"},
+        {"<Model name=\"man\" geometry=\"man.geo\"><Joint name=\"hips\" index=\"0\"/>"
+         "<Group maxDist=\"10\"><Mesh material=\"m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"
+         "</Group></Model>",
+         SceneNodeKind::Model, "<Model name=\"man\" geometry=\"man.geo\">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto bytes = bytesOf(c.text);
+        const auto s = parseScene(bytes.data(), bytes.size());
+        ASSERT_TRUE(s);
+        ASSERT_GE(s->nodes.size(), 2u);
+        EXPECT_EQ(s->nodes[0].kind, c.kind);
+        EXPECT_EQ(s->nodes[0].parent, -1);
+        EXPECT_EQ(s->nodes[1].parent, 0);
+        const std::string text = writeScene(*s);
+        EXPECT_NE(text.find(c.writtenTag), std::string::npos) << text;
+        const auto again = parseScene(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->nodes.size(), s->nodes.size());
+        for (size_t i = 0; i < s->nodes.size(); ++i) {
+            EXPECT_EQ(again->nodes[i].kind, s->nodes[i].kind) << i;
+            EXPECT_EQ(again->nodes[i].parent, s->nodes[i].parent) << i;
+        }
+        EXPECT_EQ(again->nodes[0].geometry, s->nodes[0].geometry);
+        EXPECT_EQ(again->nodes[0].maxDist, s->nodes[0].maxDist);
+        EXPECT_EQ(writeScene(*again), text);
+    }
+}
+
 TEST(SceneFile, MalformedFilesAreRefused) {
     const XmlCase cases[] = {
         {"empty", "", FormatError::Empty},
         {"not XML", "Scene", FormatError::MalformedXml},
         {"unclosed", "<Scene><Group>", FormatError::MalformedXml},
         {"other root", "<Material/>", FormatError::MissingElement},
+        {"mesh at the top", std::string("<Mesh ") + kMesh + "/>", FormatError::MissingElement},
+        {"joint at the top", "<Joint index=\"0\"/>", FormatError::MissingElement},
+        {"scene below the top", scene("<Scene/>"), FormatError::UnknownElement},
+        {"model at the top without geometry", "<Model/>", FormatError::MissingAttribute},
+        {"model inside a top model", "<Model geometry=\"a.geo\"><Model geometry=\"b.geo\"/></Model>",
+         FormatError::BadValue},
         {"two roots", "<Scene/><Scene/>", FormatError::MalformedXml},
         {"unknown element", scene("<Light/>"), FormatError::UnknownElement},
         {"mesh outside a model", scene(std::string("<Mesh ") + kMesh + "/>"), FormatError::BadValue},

@@ -41,7 +41,7 @@ struct SceneParser {
         SceneNodeDesc node;
         node.parent = parent;
         const std::string_view tag = detail::nameOf(el);
-        if (parent < 0 || tag == "Group") {
+        if (tag == "Group" || (parent < 0 && tag == "Scene")) {
             node.kind = SceneNodeKind::Group;
             if (!detail::readFloat(el, "minDist", node.minDist, error) ||
                 !detail::readFloat(el, "maxDist", node.maxDist, error))
@@ -94,7 +94,8 @@ struct SceneParser {
 void writeNode(const SceneDesc& scene, size_t index, int indent, std::string& out) {
     static const char* tags[] = {"Group", "Model", "Mesh", "Joint"};
     const SceneNodeDesc& n = scene.nodes[index];
-    const char* tag = index == 0 ? "Scene" : tags[static_cast<int>(n.kind)];
+    // A Group at the top is written as <Scene>, as the world's files have it.
+    const char* tag = index == 0 && n.kind == SceneNodeKind::Group ? "Scene" : tags[static_cast<int>(n.kind)];
     out.append(size_t(indent) * 2, ' ');
     out += '<';
     out += tag;
@@ -110,17 +111,15 @@ void writeNode(const SceneDesc& scene, size_t index, int indent, std::string& ou
         if (n.minDist != 0) attr("minDist", detail::formatFloat(n.minDist));
         if (n.maxDist != kNoMaxDist) attr("maxDist", detail::formatFloat(n.maxDist));
     }
-    if (index != 0) {
-        if (n.kind == SceneNodeKind::Model) attr("geometry", n.geometry);
-        if (n.kind == SceneNodeKind::Mesh) {
-            attr("material", n.material);
-            attr("batchStart", std::to_string(n.batchStart));
-            attr("batchCount", std::to_string(n.batchCount));
-            attr("vertRStart", std::to_string(n.vertRStart));
-            attr("vertREnd", std::to_string(n.vertREnd));
-        }
-        if (n.kind == SceneNodeKind::Joint) attr("index", std::to_string(n.jointIndex));
+    if (n.kind == SceneNodeKind::Model) attr("geometry", n.geometry);
+    if (n.kind == SceneNodeKind::Mesh) {
+        attr("material", n.material);
+        attr("batchStart", std::to_string(n.batchStart));
+        attr("batchCount", std::to_string(n.batchCount));
+        attr("vertRStart", std::to_string(n.vertRStart));
+        attr("vertREnd", std::to_string(n.vertREnd));
     }
+    if (n.kind == SceneNodeKind::Joint) attr("index", std::to_string(n.jointIndex));
     static const char* names[3][3] = {{"tx", "ty", "tz"}, {"rx", "ry", "rz"}, {"sx", "sy", "sz"}};
     for (int i = 0; i < 3; ++i)
         if (n.transform.t[i] != 0) attr(names[0][i], detail::formatFloat(n.transform.t[i]));
@@ -153,7 +152,7 @@ std::optional<SceneDesc> parseScene(const uint8_t* data, size_t size, FormatErro
     detail::XmlInput xml;
     SceneParser parser;
     const XmlNode* root = nullptr;
-    if (xml.parse(data, size, kMaxXmlDepth, e) && (root = xml.root("Scene", e)) != nullptr &&
+    if (xml.parse(data, size, kMaxXmlDepth, e) && (root = xml.root({"Scene", "Group", "Model"}, e)) != nullptr &&
         parser.addNode(root, -1, false)) {
         if (error) *error = FormatError::None;
         return std::move(parser.scene);

@@ -1,23 +1,27 @@
 // *.scene.xml: a tree of group, model, mesh and joint nodes.
 //
-//   <Scene name="man">
-//     <Model name="body" geometry="man.geo">
-//       <Joint name="hips" index="0" ty="0.95"> <Joint name="spine" index="1" .../> </Joint>
-//       <Mesh name="skin" material="man.material.xml" batchStart="0" batchCount="600"
-//             vertRStart="0" vertREnd="399"/>
-//     </Model>
-//     <Group name="props" tx="3"/>
-//   </Scene>
+//   <Scene name="world">                            <Model name="man" geometry="man.geo">
+//     <Model name="ground" geometry="ground.geo">     <Joint name="hips" index="0" ty="0.95">
+//       <Mesh name="grass" material="g.material.xml"    <Joint name="spine" index="1" .../>
+//             batchStart="0" batchCount="600"         </Joint>
+//             vertRStart="0" vertREnd="399"/>         <Group name="near" maxDist="10">
+//     </Model>                                          <Mesh name="body" material="man.material.xml" .../>
+//     <Group name="props" tx="3"/>                    </Group>
+//   </Scene>                                        </Model>
 //
+// The top element is itself the top node, nodes[0]: <Scene> or <Group> makes a
+// Group, <Model> makes the model (so a character file's top node is the model
+// its animation stages apply to). Mesh and Joint nodes belong inside a Model,
+// so neither can stand at the top; <Scene> stands only there. The writer
+// writes a top Group as <Scene>.
 // Every node takes optional tx ty tz rx ry rz sx sy sz attributes (see Transform).
 // A Group may take minDist and maxDist: it and its subtree are drawn only while
 // the camera is at least minDist and less than maxDist away from it (levels of
 // detail: groups whose ranges meet at one distance).
-// The <Scene> element itself becomes a Group node, nodes[0]. A Mesh draws indices
-// [batchStart, batchStart + batchCount) of its model's geometry, all of which lie
-// in the vertex range [vertRStart, vertREnd] (inclusive). Mesh and Joint nodes
-// belong inside a Model. A Joint's transform is its bind pose relative to its
-// parent (the model or the parent joint); its index selects the geometry's joint.
+// A Mesh draws indices [batchStart, batchStart + batchCount) of its model's
+// geometry, all of which lie in the vertex range [vertRStart, vertREnd]
+// (inclusive). A Joint's transform is its bind pose relative to its parent (the
+// model or the parent joint); its index selects the geometry's joint.
 #pragma once
 
 #include <cstdint>

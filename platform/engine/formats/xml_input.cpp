@@ -113,7 +113,9 @@ bool XmlInput::parse(const uint8_t* data, size_t size, int maxDepth, FormatError
     return true;
 }
 
-XmlNode* XmlInput::root(std::string_view name, FormatError& error) const {
+XmlNode* XmlInput::root(std::string_view name, FormatError& error) const { return root({name}, error); }
+
+XmlNode* XmlInput::root(std::initializer_list<std::string_view> names, FormatError& error) const {
     XmlNode* found = nullptr;
     for (XmlNode* n = doc_.first_node(); n; n = n->next_sibling()) {
         if (n->type() != rapidxml::node_element) continue;
@@ -123,11 +125,11 @@ XmlNode* XmlInput::root(std::string_view name, FormatError& error) const {
         }
         found = n;
     }
-    if (!found || nameOf(found) != name) {
-        error = FormatError::MissingElement;
-        return nullptr;
-    }
-    return found;
+    if (found)
+        for (std::string_view name : names)
+            if (nameOf(found) == name) return found;
+    error = FormatError::MissingElement;
+    return nullptr;
 }
 
 std::string_view nameOf(const XmlNode* node) { return std::string_view(node->name(), node->name_size()); }

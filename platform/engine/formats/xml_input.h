@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ public:
     bool parse(const uint8_t* data, size_t size, int maxDepth, FormatError& error);
     // The single top element, checked against the expected name.
     XmlNode* root(std::string_view name, FormatError& error) const;
+    // The single top element, which may bear any of the names.
+    XmlNode* root(std::initializer_list<std::string_view> names, FormatError& error) const;
 
 private:
     std::vector<char> text_;
