@@ -115,6 +115,8 @@ private:
     enum class PassKind { Sky, Camera, Shadow, Lit };
     void drawItems(const std::string &contextId, const PassInfo &pass, PassKind kind);
     void drawItem(const DrawItem &item, Program &p, const PassInfo &pass);
+    void setUpDraw(Program &p, const PassInfo &pass, const DrawItem &item, const glm::mat4 &world,
+                   const std::vector<glm::mat4> *joints);
     void setLightUniforms(Program &p, const PassInfo &pass);
     bool shadowReachesView(const DrawItem &item, const LightItem &light) const;
     void casterRect(const LightItem &light, int size, int rect[4]);

@@ -81,8 +81,11 @@ void GlRenderer::setLightUniforms(Program &p, const PassInfo &pass) {
         g.glUniform1iv(loc, location(p, "lightCount") >= 0 ? kMaxPassLights : 1, units);
 }
 
-void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass) {
-    const GpuGeometry *gpu = geometry(item.geometryHandle, *item.geometry);
+// The program and everything one draw reads: the pass's matrices and lights,
+// the world matrix and joint palette given (the identity for none), and the
+// item's material, the first light's and the item's mesh uniforms.
+void GlRenderer::setUpDraw(Program &p, const PassInfo &pass, const DrawItem &item, const glm::mat4 &world,
+                           const std::vector<glm::mat4> *joints) {
     if (p.id != boundProgram_) {
         g.glUseProgram(p.id);
         boundProgram_ = p.id;
@@ -91,13 +94,13 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
     if ((loc = location(p, "viewProjMatrix")) >= 0)
         g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
     if ((loc = location(p, "worldMatrix")) >= 0)
-        g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(item.world));
+        g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(world));
     if ((loc = location(p, "cameraPosition")) >= 0)
         g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y, frame_->cameraPosition.z);
     if ((loc = location(p, "jointMatrices")) >= 0) {
-        if (item.joints && !item.joints->empty()) {
-            GLsizei count = std::min<GLsizei>(static_cast<GLsizei>(item.joints->size()), kMaxSkinJoints);
-            g.glUniformMatrix4fv(loc, count, GL_FALSE, glm::value_ptr((*item.joints)[0]));
+        if (joints && !joints->empty()) {
+            GLsizei count = std::min<GLsizei>(static_cast<GLsizei>(joints->size()), kMaxSkinJoints);
+            g.glUniformMatrix4fv(loc, count, GL_FALSE, glm::value_ptr((*joints)[0]));
         } else {
             glm::mat4 identity(1.0f);
             g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
@@ -113,6 +116,11 @@ void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass
         for (const MeshUniform &u : *item.uniforms)
             if ((loc = location(p, u.name.c_str())) >= 0)
                 g.glUniform4fv(loc, 1, u.value);
+}
+
+void GlRenderer::drawItem(const DrawItem &item, Program &p, const PassInfo &pass) {
+    const GpuGeometry *gpu = geometry(item.geometryHandle, *item.geometry);
+    setUpDraw(p, pass, item, item.world, item.joints);
 
     auto attribute = [&](GLuint index, int slot, GLint size, GLenum type, bool present) {
         if (present) {
@@ -345,29 +353,8 @@ void GlRenderer::drawBatches(const PassInfo &pass, PassKind kind) {
         Program &p = *batch.program;
         const PassInfo one = batch.light >= 0 ? pass.single(batch.light) : pass;
         applyContext(*p.context);
-        if (p.id != boundProgram_) {
-            g.glUseProgram(p.id);
-            boundProgram_ = p.id;
-        }
-        GLint loc;
-        if ((loc = location(p, "viewProjMatrix")) >= 0)
-            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(one.viewProjection));
-        if ((loc = location(p, "worldMatrix")) >= 0)
-            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
-        if ((loc = location(p, "cameraPosition")) >= 0)
-            g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y, frame_->cameraPosition.z);
-        if ((loc = location(p, "jointMatrices")) >= 0)
-            g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(identity));
-        if (one.lightCount > 0)
-            setLightUniforms(p, one);
-        int unit = 0;
-        bindMaterial(p, *batch.first->material, unit, false);
-        if (one.lightCount > 0 && one.lights[0]->material)
-            bindMaterial(p, *one.lights[0]->material, unit, true);
-        if (batch.first->uniforms)
-            for (const MeshUniform &u : *batch.first->uniforms)
-                if ((loc = location(p, u.name.c_str())) >= 0)
-                    g.glUniform4fv(loc, 1, u.value);
+        // Posed vertices are in world space: no world matrix, no joints.
+        setUpDraw(p, one, *batch.first, identity, nullptr);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
                        batch.indices.data());
         ++draws_[static_cast<int>(kind)];
