@@ -182,6 +182,10 @@ Program *GlRenderer::program(const Resource &material, const std::string &contex
             g.glDeleteProgram(p.id);
             p.id = 0;
             ok = false;
+        } else {
+#define KV_FIND_UNIFORM(name) p.uniforms.name = g.glGetUniformLocation(p.id, #name);
+            KV_RENDERER_UNIFORMS(KV_FIND_UNIFORM)
+#undef KV_FIND_UNIFORM
         }
     }
     g.glDeleteShader(vs);
@@ -190,12 +194,35 @@ Program *GlRenderer::program(const Resource &material, const std::string &contex
     return ok ? &p : nullptr;
 }
 
-GLint GlRenderer::location(Program &p, const char *name) {
-    auto it = p.locations.find(name);
-    if (it != p.locations.end())
+const MaterialLocations &GlRenderer::materialLocations(Program &p, KvResource handle, const Resource &material) {
+    MaterialLocations *found = nullptr;
+    for (MaterialLocations &l : p.materials)
+        if (l.material == handle)
+            found = &l;
+    const formats::MaterialDesc &m = *material.material;
+    // bindMaterial indexes these by the material's lists: they must match.
+    if (found && found->version == material.version && found->uniforms.size() == m.uniforms.size() &&
+        found->samplers.size() == m.samplers.size())
+        return *found;
+    if (!found)
+        found = &p.materials.emplace_back();
+    found->material = handle;
+    found->version = material.version;
+    found->uniforms.clear();
+    for (const auto &[name, value] : m.uniforms)
+        found->uniforms.push_back(g.glGetUniformLocation(p.id, name.c_str()));
+    found->samplers.clear();
+    for (const auto &[name, textureName] : m.samplers)
+        found->samplers.push_back(g.glGetUniformLocation(p.id, name.c_str()));
+    return *found;
+}
+
+GLint GlRenderer::meshLocation(Program &p, const std::string &name) {
+    auto it = p.meshLocations.find(name);
+    if (it != p.meshLocations.end())
         return it->second;
-    GLint loc = g.glGetUniformLocation(p.id, name);
-    p.locations.emplace(name, loc);
+    GLint loc = g.glGetUniformLocation(p.id, name.c_str());
+    p.meshLocations.emplace(name, loc);
     return loc;
 }
 

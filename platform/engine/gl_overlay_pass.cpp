@@ -30,7 +30,7 @@ void GlRenderer::drawOverlays(const std::string &contextId) {
                 boundProgram_ = p->id;
             }
             int unit = 0;
-            bindMaterial(*p, *material, unit, false);
+            bindMaterial(*p, overlays[i].material, *material, unit, false);
             g.glBindBuffer(GL_ARRAY_BUFFER, 0);
             g.glVertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
                                     overlayVertices_.data());

@@ -91,6 +91,10 @@ void GlRenderer::forget(KvResource resource) {
                 g.glDeleteProgram(it->second.id);
             it = programs_.erase(it);
         } else {
+            std::vector<MaterialLocations> &m = it->second.materials;
+            m.erase(std::remove_if(m.begin(), m.end(),
+                                   [&](const MaterialLocations &l) { return l.material == resource; }),
+                    m.end());
             ++it;
         }
     }

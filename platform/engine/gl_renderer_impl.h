@@ -35,12 +35,38 @@ struct GpuTexture {
     uint32_t version = 0;
 };
 
+// The uniforms the renderer sets itself, by the names the shaders declare.
+#define KV_RENDERER_UNIFORMS(X)                                                                       \
+    X(viewProjMatrix) X(worldMatrix) X(cameraPosition) X(jointMatrices) X(lightCount) X(lightPosition) \
+    X(lightDirection) X(lightColor) X(lightRadius) X(lightCosCutoff) X(shadowMatrix) X(shadowParams)   \
+    X(shadowMap)
+
+// Their locations in one program, looked up when it is linked; -1 for those
+// it does not declare.
+struct UniformLocations {
+#define KV_UNIFORM_MEMBER(name) GLint name = -1;
+    KV_RENDERER_UNIFORMS(KV_UNIFORM_MEMBER)
+#undef KV_UNIFORM_MEMBER
+};
+
+// A material's uniform and sampler locations in one program, in the order
+// the material lists them; looked up again when the material changes.
+struct MaterialLocations {
+    KvResource material = 0;
+    uint32_t version = 0;
+    std::vector<GLint> uniforms, samplers;
+};
+
 struct Program {
     GLuint id = 0;
     uint32_t version = 0;
     bool failed = false;
     const ShaderContextDesc *context = nullptr;
-    std::unordered_map<std::string, GLint> locations;
+    UniformLocations uniforms;
+    std::vector<MaterialLocations> materials;
+    // Mesh uniforms are named by the application at run time: each name is
+    // looked up once, on its first draw.
+    std::unordered_map<std::string, GLint> meshLocations;
 };
 
 struct ShadowMap {
@@ -106,7 +132,8 @@ private:
     // A rigid program's skinMatrix() is the identity: for geometry that follows
     // no joints, or that the engine has posed already.
     Program *program(const Resource &material, const std::string &contextId, bool rigid = false);
-    GLint location(Program &p, const char *name);
+    const MaterialLocations &materialLocations(Program &p, KvResource handle, const Resource &material);
+    GLint meshLocation(Program &p, const std::string &name);
     ShadowMap *shadowMap(KvNode light, int size);
 
     void applyContext(const ShaderContextDesc &c);
@@ -120,7 +147,7 @@ private:
     void setLightUniforms(Program &p, const PassInfo &pass);
     bool shadowReachesView(const DrawItem &item, const LightItem &light) const;
     void casterRect(const LightItem &light, int size, int rect[4]);
-    void bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial);
+    void bindMaterial(Program &p, KvResource handle, const Resource &material, int &unit, bool lightMaterial);
     void renderShadowMaps();
     void doLights();
     std::vector<const ShadowMap *> frameShadows_;  // this frame's, per light

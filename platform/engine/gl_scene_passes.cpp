@@ -12,18 +12,21 @@ namespace kv::gl {
 
 // Drawing ------------------------------------------------------------------
 
-void GlRenderer::bindMaterial(Program &p, const Resource &material, int &unit, bool lightMaterial) {
+void GlRenderer::bindMaterial(Program &p, KvResource materialHandle, const Resource &material, int &unit,
+                              bool lightMaterial) {
     const formats::MaterialDesc &m = *material.material;
     const ResourceRegistry &registry = *frame_->resources;
-    for (const auto &[name, value] : m.uniforms) {
-        GLint loc = location(p, name.c_str());
+    const MaterialLocations &locations = materialLocations(p, materialHandle, material);
+    for (size_t i = 0; i < m.uniforms.size(); ++i) {
+        GLint loc = locations.uniforms[i];
         if (loc >= 0)
-            g.glUniform4fv(loc, 1, value.data());
+            g.glUniform4fv(loc, 1, m.uniforms[i].second.data());
     }
-    for (const auto &[name, textureName] : m.samplers) {
-        GLint loc = location(p, name.c_str());
+    for (size_t i = 0; i < m.samplers.size(); ++i) {
+        GLint loc = locations.samplers[i];
         if (loc < 0 || unit >= kShadowUnit - kMaxPassLights + 1)
             continue;
+        const std::string &textureName = m.samplers[i].second;
         KvResource handle = registry.find(KvResourceType_Texture, textureName);
         if (!handle)
             handle = registry.find(KvResourceType_TextureCube, textureName);
@@ -54,21 +57,21 @@ void GlRenderer::setLightUniforms(Program &p, const PassInfo &pass) {
                                     f.nearPlane, f.farPlane);
     }
     GLint loc;
-    if ((loc = location(p, "lightCount")) >= 0)
+    if ((loc = p.uniforms.lightCount) >= 0)
         g.glUniform1i(loc, n);
-    if ((loc = location(p, "lightPosition")) >= 0)
+    if ((loc = p.uniforms.lightPosition) >= 0)
         g.glUniform3fv(loc, n, glm::value_ptr(position[0]));
-    if ((loc = location(p, "lightDirection")) >= 0)
+    if ((loc = p.uniforms.lightDirection) >= 0)
         g.glUniform3fv(loc, n, glm::value_ptr(direction[0]));
-    if ((loc = location(p, "lightColor")) >= 0)
+    if ((loc = p.uniforms.lightColor) >= 0)
         g.glUniform3fv(loc, n, glm::value_ptr(color[0]));
-    if ((loc = location(p, "lightRadius")) >= 0)
+    if ((loc = p.uniforms.lightRadius) >= 0)
         g.glUniform1fv(loc, n, radius);
-    if ((loc = location(p, "lightCosCutoff")) >= 0)
+    if ((loc = p.uniforms.lightCosCutoff) >= 0)
         g.glUniform1fv(loc, n, cutoff);
-    if ((loc = location(p, "shadowMatrix")) >= 0)
+    if ((loc = p.uniforms.shadowMatrix) >= 0)
         g.glUniformMatrix4fv(loc, n, GL_FALSE, glm::value_ptr(pass.shadowMatrices[0]));
-    if ((loc = location(p, "shadowParams")) >= 0)
+    if ((loc = p.uniforms.shadowParams) >= 0)
         g.glUniform4fv(loc, n, glm::value_ptr(shadowParams[0]));
     // Every shadow sampler gets a depth texture, used or not.
     GLint units[kMaxPassLights];
@@ -77,8 +80,8 @@ void GlRenderer::setLightUniforms(Program &p, const PassInfo &pass) {
         g.glActiveTexture(GL_TEXTURE0 + units[i]);
         glBindTexture(GL_TEXTURE_2D, i < n && pass.shadows[i] ? pass.shadows[i]->texture : noShadowTexture_);
     }
-    if ((loc = location(p, "shadowMap")) >= 0)
-        g.glUniform1iv(loc, location(p, "lightCount") >= 0 ? kMaxPassLights : 1, units);
+    if ((loc = p.uniforms.shadowMap) >= 0)
+        g.glUniform1iv(loc, p.uniforms.lightCount >= 0 ? kMaxPassLights : 1, units);
 }
 
 // The program and everything one draw reads: the pass's matrices and lights,
@@ -91,13 +94,13 @@ void GlRenderer::setUpDraw(Program &p, const PassInfo &pass, const DrawItem &ite
         boundProgram_ = p.id;
     }
     GLint loc;
-    if ((loc = location(p, "viewProjMatrix")) >= 0)
+    if ((loc = p.uniforms.viewProjMatrix) >= 0)
         g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(pass.viewProjection));
-    if ((loc = location(p, "worldMatrix")) >= 0)
+    if ((loc = p.uniforms.worldMatrix) >= 0)
         g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(world));
-    if ((loc = location(p, "cameraPosition")) >= 0)
+    if ((loc = p.uniforms.cameraPosition) >= 0)
         g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y, frame_->cameraPosition.z);
-    if ((loc = location(p, "jointMatrices")) >= 0) {
+    if ((loc = p.uniforms.jointMatrices) >= 0) {
         if (joints && !joints->empty()) {
             GLsizei count = std::min<GLsizei>(static_cast<GLsizei>(joints->size()), kMaxSkinJoints);
             g.glUniformMatrix4fv(loc, count, GL_FALSE, glm::value_ptr((*joints)[0]));
@@ -109,12 +112,12 @@ void GlRenderer::setUpDraw(Program &p, const PassInfo &pass, const DrawItem &ite
     if (pass.lightCount > 0)
         setLightUniforms(p, pass);
     int unit = 0;
-    bindMaterial(p, *item.material, unit, false);
+    bindMaterial(p, item.materialHandle, *item.material, unit, false);
     if (pass.lightCount > 0 && pass.lights[0]->material)
-        bindMaterial(p, *pass.lights[0]->material, unit, true);
+        bindMaterial(p, pass.lights[0]->materialHandle, *pass.lights[0]->material, unit, true);
     if (item.uniforms)
         for (const MeshUniform &u : *item.uniforms)
-            if ((loc = location(p, u.name.c_str())) >= 0)
+            if ((loc = meshLocation(p, u.name)) >= 0)
                 g.glUniform4fv(loc, 1, u.value);
 }
 
@@ -184,7 +187,7 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
         if (!p)
             continue;
         if (posed) {
-            if (kind == PassKind::Lit && location(*p, "lightCount") < 0) {
+            if (kind == PassKind::Lit && p->uniforms.lightCount < 0) {
                 for (int i = 0; i < pass.lightCount; ++i)
                     if (reaches(i, item))
                         addToBatch(index, p, i);
@@ -203,7 +206,7 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
             applied = p->context;
         }
         if (kind == PassKind::Lit) {
-            bool multi = location(*p, "lightCount") >= 0;
+            bool multi = p->uniforms.lightCount >= 0;
             if (multi) {
                 bool any = false;
                 for (int i = 0; i < pass.lightCount; ++i)
