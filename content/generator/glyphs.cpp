@@ -7,6 +7,7 @@
 
 #include "content_set.h"
 #include "raster.h"
+#include "text_layout.h"
 
 // Its functions are static; only this file uses them.
 #include <stb/stb_easy_font.h>
@@ -42,8 +43,10 @@ std::vector<Bar> glyphBars(unsigned char ch) {
     return bars;
 }
 
-// Cells are square in the texture but drawn half as wide as high, so a cell
-// spans 6 by 12 font units.
+// Each glyph fills the rectangle text is drawn from (kvu::glyphCell), the
+// middle of its cell, which the rest of the cell surrounds with transparent
+// texels. The rectangle is square in the texture but drawn half as wide as
+// high, so it spans 6 by 12 font units.
 constexpr int kCell = 32, kGrid = 16;
 constexpr float kUnitsWide = 6.0f, kUnitsHigh = 12.0f, kTop = 1.5f;
 constexpr float kBold = 0.12f, kOutline = 0.55f;
@@ -51,7 +54,6 @@ constexpr float kBold = 0.12f, kOutline = 0.55f;
 Canvas fontTexture() {
     const int size = kCell * kGrid;
     CoverageMask ink(size, size), halo(size, size);
-    const float sx = kCell / kUnitsWide, sy = kCell / kUnitsHigh;
     for (int ch = 32; ch <= 126; ++ch) {
         const std::vector<Bar> bars = glyphBars(static_cast<unsigned char>(ch));
         if (bars.empty()) continue;
@@ -61,11 +63,18 @@ Canvas fontTexture() {
             inkRight = std::max(inkRight, b.x1);
         }
         const float shift = (kUnitsWide - (inkRight - inkLeft)) / 2 - inkLeft;
-        const float cx = float((ch % kGrid) * kCell), cy = float((ch / kGrid) * kCell);
+        const kvu::GlyphCell box = kvu::glyphCell(static_cast<unsigned char>(ch));
+        const float cx = box.u0 * size, cy = box.v0 * size;
+        const float sx = (box.u1 - box.u0) * size / kUnitsWide, sy = (box.v1 - box.v0) * size / kUnitsHigh;
+        // Nothing past the cell (the widest glyph's rim would reach over): a
+        // neighbour's ink in the border would show in the smaller mipmaps.
+        const float left = float((ch % kGrid) * kCell), top = float((ch / kGrid) * kCell);
+        auto clampX = [&](float x) { return std::clamp(x, left, left + kCell); };
+        auto clampY = [&](float y) { return std::clamp(y, top, top + kCell); };
         for (const Bar& b : bars) {
             auto rect = [&](CoverageMask& m, float grow) {
-                m.fillRect(cx + (b.x0 + shift - grow) * sx, cy + (b.y0 + kTop - grow) * sy,
-                           cx + (b.x1 + shift + grow) * sx, cy + (b.y1 + kTop + grow) * sy);
+                m.fillRect(clampX(cx + (b.x0 + shift - grow) * sx), clampY(cy + (b.y0 + kTop - grow) * sy),
+                           clampX(cx + (b.x1 + shift + grow) * sx), clampY(cy + (b.y1 + kTop + grow) * sy));
             };
             rect(ink, kBold);
             rect(halo, kOutline);

@@ -38,11 +38,13 @@ KVU_API void KV_CALL swapBuffers(void);
  * height as a fraction of the viewport height; a character is half as wide as
  * it is high, in pixels, so text keeps its proportions at any aspect. The font
  * material's texture holds 16 by 16 cells, one per byte value, row by row from
- * the top. One overlay quad per byte, line breaks included (one line only);
- * lines beyond 4096 bytes are cut. The aspect is that of the context's
- * window's client area (the last known one while it has none; 4:3 before
- * any). Null text, fontMaterial 0, or a size that is not positive draws
- * nothing. */
+ * the top; a character is drawn from the middle of its cell, an eighth of the
+ * cell in from each side, and the font leaves that border empty so that its
+ * mipmaps keep the characters apart. One overlay quad per byte, line breaks
+ * included (one line only); lines beyond 4096 bytes are cut. The aspect is
+ * that of the context's window's client area (the last known one while it
+ * has none; 4:3 before any). Null text, fontMaterial 0, or a size that is not
+ * positive draws nothing. */
 KVU_API void KV_CALL showText(const char *text, float x, float y, float size,
                               uint32_t layer, KvResource fontMaterial);
 

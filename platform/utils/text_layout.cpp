@@ -8,7 +8,8 @@ GlyphCell glyphCell(unsigned char byte) {
     constexpr float cell = 1.0f / 16.0f;
     float col = static_cast<float>(byte % 16);
     float row = static_cast<float>(byte / 16);
-    return {col * cell, row * cell, (col + 1.0f) * cell, (row + 1.0f) * cell};
+    return {(col + kGlyphMargin) * cell, (row + kGlyphMargin) * cell, (col + 1.0f - kGlyphMargin) * cell,
+            (row + 1.0f - kGlyphMargin) * cell};
 }
 
 std::vector<OverlayQuad> layoutTextLine(std::string_view text, float x, float y, float size,

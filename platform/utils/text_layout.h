@@ -7,7 +7,11 @@
 
 namespace kvu {
 
-// Texture rectangle of one glyph: column byte % 16, row byte / 16 from the top.
+// Texture rectangle of one glyph: the middle of the cell in column byte % 16,
+// row byte / 16 from the top, less kGlyphMargin of the cell's size on each
+// side. The font leaves that border empty, so the smaller mipmap levels,
+// down to cells of four texels, take nothing from the neighbouring glyphs.
+constexpr float kGlyphMargin = 0.125f;
 struct GlyphCell {
     float u0, v0, u1, v1;
 };

@@ -14,6 +14,9 @@ NEEDED = ("QuillonDemo.exe", "Korvane.dll", "KorvaneUtils.dll", "pipeline.xml", 
 # The logo quad and the frame-rate text the demo asks for, in screen units.
 LOGO = (0.75, 0.0, 1.0, 0.2)
 TEXT_X, TEXT_Y, TEXT_SIZE = 0.0, 0.95, 0.03
+# Text is drawn from the middle of each glyph's cell of the font, this much of
+# the cell's size in from each side (kvu::glyphCell).
+GLYPH_MARGIN = 0.125
 
 
 def read_tga(path):
@@ -153,13 +156,15 @@ class DemoScreensTest(unittest.TestCase):
         width, height, rows = read_tga(harness.bin_path("content", "textures", "font.tga"))
 
         cell_w, cell_h = width // 16, height // 16
+        box_w, box_h = cell_w * (1 - 2 * GLYPH_MARGIN), cell_h * (1 - 2 * GLYPH_MARGIN)
 
         def expected(char, fu0, fv0, fu1, fv1):
             """Brightness of a glyph over a pixel's footprint: white ink, dark outline, ground."""
-            cx, cy = (ord(char) % 16) * cell_w, (ord(char) // 16) * cell_h
+            cx = int((ord(char) % 16 + GLYPH_MARGIN) * cell_w)
+            cy = int((ord(char) // 16 + GLYPH_MARGIN) * cell_h)
             total = n = 0
-            for y in range(cy + int(fv0 * cell_h), cy + max(int(fv1 * cell_h), int(fv0 * cell_h) + 1)):
-                for x in range(cx + int(fu0 * cell_w), cx + max(int(fu1 * cell_w), int(fu0 * cell_w) + 1)):
+            for y in range(cy + int(fv0 * box_h), cy + max(int(fv1 * box_h), int(fv0 * box_h) + 1)):
+                for x in range(cx + int(fu0 * box_w), cx + max(int(fu1 * box_w), int(fu0 * box_w) + 1)):
                     r, g, b, a = rows[y][x]
                     total += (a * (r + g + b) / 3 + (255 - a) * 120) / 255
                     n += 1
@@ -186,6 +191,49 @@ class DemoScreensTest(unittest.TestCase):
         self.assertGreater(own, 0.6)
         for other in ("0123", "4567", "89.0", "S:FP", "::::", "8888", "1111", "EFS:"):
             self.assertGreater(own, correlation(other) + 0.05, "reads %r rather than 'FPS:'" % other)
+
+    def test_nothing_shows_under_the_frame_rate_text(self):
+        # The smaller mipmap levels of a font whose glyphs fill their cells mix
+        # in the top of the row below: a faint dashed line along the bottom of
+        # the text. Under the glyphs' ink, the text's last rows and the rows
+        # beneath them must look as they do without the text. The crowd is
+        # frozen first, so the text is all that changes between the two shots.
+        # (Leaves the crowd frozen and the text hidden; the other checks read
+        # the shots taken at the start.)
+        w, h = self.size
+        glyph_w = 0.5 * TEXT_SIZE * h / w
+        bottom = round((TEXT_Y + TEXT_SIZE) * h)
+        under = [(x, y) for y in range(bottom - 2, bottom + 2)
+                 for x in range(round(TEXT_X * w), round((TEXT_X + 5 * glyph_w) * w))]  # "FPS: "
+
+        def strip(client):
+            return [client.shot.pixel(client.origin[0] + x, client.origin[1] + y) for x, y in under]
+
+        def crowd(client):
+            return list(client.samples(0.0, 0.45, 1.0, 0.85, step=2))
+
+        def ink(client):
+            return sum(1 for p in client.samples(TEXT_X, TEXT_Y, TEXT_X + 4 * glyph_w, TEXT_Y + TEXT_SIZE, step=1)
+                       if min(p) > 200)
+
+        self.program.key("space")
+        deadline = time.monotonic() + 20
+        last = self.shoot("freezing")
+        while True:
+            shown = self.shoot("frozen")
+            if crowd(shown) == crowd(last) and strip(shown) == strip(last):
+                break
+            self.assertLess(time.monotonic(), deadline, "the scene kept changing after Space")
+            last = shown
+        self.assertGreater(ink(shown), 10, "the text is shown")
+        self.program.key("F9")
+        deadline = time.monotonic() + 20
+        while ink(hidden := self.shoot("hidden")) > 0:
+            self.assertLess(time.monotonic(), deadline, "the text stayed after F9")
+        marked = [(x, y, a, b) for (x, y), a, b in zip(under, strip(hidden), strip(shown))
+                  if max(abs(i - j) for i, j in zip(a, b)) > 4]
+        self.assertEqual(len(marked), 0, "pixels under the text that it changed (x, y, without text, with), "
+                         "the first: %s" % (marked[:6],))
 
     def test_walkers_move_and_the_sky_stays(self):
         def changed(u0, v0, u1, v1):

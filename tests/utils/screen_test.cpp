@@ -90,6 +90,24 @@ TEST_F(EngineSmokeTest, BadTextInputDrawsNothing) {
     EXPECT_EQ(screenTestWindow().shownPixel(30, 60), kvu_smoke::kClear);
 }
 
+// A reloaded material binds each texture to the sampler its new list names,
+// not where the old list had it: one of the two samplers is not in the
+// overlay shader, and the two swap places.
+TEST_F(EngineSmokeTest, AReloadedMaterialBindsTexturesByItsNewSamplerList) {
+    auto shownWith = [&](const char *first, const char *second) {
+        const std::string xml = std::string("<Material><Shader source=\"overlay.shader.xml\"/>") +
+                                "<Sampler name=\"" + first + "\" map=\"smoke_quad.tga\"/>" +
+                                "<Sampler name=\"" + second + "\" map=\"smoke_font.tga\"/></Material>";
+        EXPECT_TRUE(loadResource(materials.quad, xml.data(), static_cast<uint32_t>(xml.size())));
+        kvu_smoke::requestOverlays(materials);
+        present();
+        return screenTestWindow().shownPixel(120, 15);  // the quad's top half
+    };
+    EXPECT_EQ(shownWith("albedoMap", "notInTheShader"), RGB(255, 0, 0)) << "the quad's own texture";
+    // The font's texture is clear at that point of the quad.
+    EXPECT_EQ(shownWith("notInTheShader", "albedoMap"), kvu_smoke::kClear) << "the font's texture";
+}
+
 // The demo's generated font: a glyph where its byte's cell says, nothing for
 // a space.
 TEST_F(EngineSmokeTest, TheDemosFontShowsAGlyphAndABlankSpace) {

@@ -8,6 +8,7 @@
 
 namespace {
 
+// The middle of the byte's cell: the font keeps the border empty.
 TEST(GlyphCell, MapsBytesToGridCellsRowByRowFromTheTop) {
     struct Case {
         unsigned char byte;
@@ -18,10 +19,10 @@ TEST(GlyphCell, MapsBytesToGridCellsRowByRowFromTheTop) {
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.byte));
         kvu::GlyphCell cell = kvu::glyphCell(c.byte);
-        EXPECT_FLOAT_EQ(cell.u0, c.col / 16.0f);
-        EXPECT_FLOAT_EQ(cell.u1, (c.col + 1) / 16.0f);
-        EXPECT_FLOAT_EQ(cell.v0, c.row / 16.0f);
-        EXPECT_FLOAT_EQ(cell.v1, (c.row + 1) / 16.0f);
+        EXPECT_FLOAT_EQ(cell.u0, (c.col + 0.125f) / 16.0f);
+        EXPECT_FLOAT_EQ(cell.u1, (c.col + 0.875f) / 16.0f);
+        EXPECT_FLOAT_EQ(cell.v0, (c.row + 0.125f) / 16.0f);
+        EXPECT_FLOAT_EQ(cell.v1, (c.row + 0.875f) / 16.0f);
     }
 }
 
