@@ -33,9 +33,8 @@ wineserver -p 2>/dev/null || true   # a server may already be running
 wine wineboot </dev/null >/dev/null 2>&1
 
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-# The tests drive real windows and programs under Wine; a test that fails is
-# run once more before it counts (ctest's output shows both runs).
-ctest --preset win32 -j "$jobs" --repeat until-pass:2
+# Every test runs once: a test that fails, fails the suite.
+ctest --preset win32 -j "$jobs"
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh
