@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds, then runs every test
 # under Wine on a private virtual display. CI runs exactly this.
+#
+#   scripts/test.sh --runs N   the ctest suite N times in a row (then the fuzz
+#                              runs once); fails if any run failed
 set -euo pipefail
+runs=1
+if [ "${1:-}" = "--runs" ]; then
+  runs=${2:?--runs needs a count}
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/build.sh
@@ -34,7 +41,15 @@ wine wineboot </dev/null >/dev/null 2>&1
 
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 # Every test runs once: a test that fails, fails the suite.
-ctest --preset win32 -j "$jobs"
+failed_runs=0
+for run in $(seq "$runs"); do
+  if [ "$runs" -gt 1 ]; then echo "== run $run of $runs"; fi
+  ctest --preset win32 -j "$jobs" || failed_runs=$((failed_runs + 1))
+done
+if [ "$failed_runs" -gt 0 ]; then
+  echo "$failed_runs of $runs runs failed" >&2
+  exit 1
+fi
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh

@@ -9,8 +9,8 @@ import unittest
 
 import harness
 import trace
-from demo_system import (CAPTION, camera, frames, is_walking, read_trace, start, text_of,
-                         wait_frames, wait_until)
+from demo_system import (CAPTION, camera, is_walking, read_trace, start, text_of,
+                         trace_frames, wait_frames, wait_until)
 
 F = trace.f32
 
@@ -30,22 +30,27 @@ class DemoInputTest(unittest.TestCase):
             self.p.key("Escape")
             self.assertEqual(self.p.wait_exit(15), 0)
 
-    def frames_until(self, condition, what):
-        calls = wait_until(self.folder, lambda c: any(condition(f) for f in frames(c)[-5:]),
-                           what=what)
-        return frames(calls)
+    def frames_until(self, condition, what, timeout=15):
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = trace_frames(self.folder)
+            if any(condition(f) for f in shot[-5:]):
+                return shot
+            if time.monotonic() > deadline:
+                self.fail("%s not reached within %s s (%d frames traced)" % (what, timeout, len(shot)))
+            time.sleep(0.05)
 
     def test_space_stops_the_crowd_and_a_second_space_resumes_it(self):
         self.p.key("space")
         self.frames_until(lambda f: not is_walking(f), "a frozen frame")
-        count = len(frames(read_trace(self.folder)))
+        count = len(trace_frames(self.folder))
         shot = wait_frames(self.folder, 5)
         self.assertFalse(any(is_walking(f) for f in shot[count:]), "frozen frames only")
         self.p.key("space")
         self.frames_until(is_walking, "a walking frame")
 
     def test_f9_shows_the_frame_rate_and_hides_it_again(self):
-        before = frames(read_trace(self.folder))
+        before = trace_frames(self.folder)
         self.assertTrue(all(text_of(f) is None for f in before))
         self.p.key("F9")
         shot = self.frames_until(lambda f: text_of(f) is not None, "the frame-rate text")
@@ -68,7 +73,7 @@ class DemoInputTest(unittest.TestCase):
         self.frames_until(lambda f: text_of(f) is None, "a frame without text")
 
     def test_w_moves_the_camera_towards_minus_z(self):
-        start_pose = camera(frames(read_trace(self.folder))[-1])
+        start_pose = camera(trace_frames(self.folder)[-1])
         self.assertEqual(start_pose, (0.0, 2.0, 0.0, 0.0, 0.0))
         self.p.key_down("w")
         wait_frames(self.folder, 5)
@@ -150,10 +155,10 @@ class DemoInputTest(unittest.TestCase):
                 time.sleep(0.05)
             # The demo stops drawing once the activation has moved.
             deadline = time.monotonic() + 10
-            count = len(frames(read_trace(self.folder)))
+            count = len(trace_frames(self.folder))
             while True:
                 time.sleep(0.3)
-                now = len(frames(read_trace(self.folder)))
+                now = len(trace_frames(self.folder))
                 if now == count:
                     break
                 if time.monotonic() > deadline:
@@ -161,7 +166,7 @@ class DemoInputTest(unittest.TestCase):
                 count = now
             # Nothing for a while: no frame runs while the demo is inactive.
             time.sleep(1.0)
-            self.assertEqual(len(frames(read_trace(self.folder))), count, "a frame ran while inactive")
+            self.assertEqual(len(trace_frames(self.folder)), count, "a frame ran while inactive")
             self.assertTrue(self.p.running())
             # The other window closes; a click on the demo makes it active again.
             harness._Xlib.send_delete_window(self.p.display, front)
