@@ -347,37 +347,41 @@ TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack)
                                        std::to_string(client.bottom) + ")");
 }
 
+// One window per test process: Wine under Xvfb without a window manager can
+// end a process with an X error when a shown window is destroyed and another
+// made at once (BadWindow on UnmapWindow, seen once in ten runs).
 TEST_F(DemoWindowTest, DestroyUndoesEverythingAlsoFromFullScreen)
 {
-    // Windowed, then full screen: only the way out of full screen puts the
-    // display settings back and shows the cursor the loop hid.
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "full screen" : "windowed");
-        if (!hWnd)
-            ASSERT_TRUE(createDemoWindow());
-        if (full) {
-            release(VK_F1);
-            ASSERT_TRUE(fullScreen);
-        }
-        const HWND window = hWnd;
-        DisplaySettingsCalls settings;
-        const int cursorBefore = cursorCount();
-        trace.clear();
-        destroyDemoWindow();
-        EXPECT_FALSE(IsWindow(window));
-        EXPECT_EQ(hWnd, nullptr);
-        EXPECT_EQ(hInstance, nullptr);
-        EXPECT_FALSE(classRegistered());
-        const auto calls = trace.calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].line, "releaseOpenGL()");
-        EXPECT_EQ(cursorCount(), cursorBefore + (full ? 1 : 0)) << "the cursor shown once more";
-        EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>(full ? 1 : 0, "registry mode, flags 0"));
-        if (full)
-            ShowCursor(FALSE);
-        fullScreen = false; // TearDown's destroy must not undo full screen again
-        pumpMessages();
-    }
+    // The way out of full screen puts the display settings back and shows
+    // the cursor the loop hid.
+    release(VK_F1);
+    ASSERT_TRUE(fullScreen);
+    const HWND window = hWnd;
+    DisplaySettingsCalls settings;
+    const int cursorBefore = cursorCount();
+    trace.clear();
+    destroyDemoWindow();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(hWnd, nullptr);
+    EXPECT_EQ(hInstance, nullptr);
+    EXPECT_FALSE(classRegistered());
+    const auto calls = trace.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].line, "releaseOpenGL()");
+    EXPECT_EQ(cursorCount(), cursorBefore + 1) << "the cursor shown once more";
+    EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>{"registry mode, flags 0"});
+    ShowCursor(FALSE);
+    fullScreen = false; // TearDown's destroy must not undo full screen again
+}
+
+TEST_F(DemoWindowTest, DestroyFromAWindowLeavesTheDisplayAndTheCursor)
+{
+    DisplaySettingsCalls settings;
+    const int cursorBefore = cursorCount();
+    destroyDemoWindow();
+    EXPECT_EQ(hWnd, nullptr);
+    EXPECT_EQ(cursorCount(), cursorBefore);
+    EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>{});
 }
 
 TEST(DemoWindowFailureTest, TakenClassNameFailsWithNothingMade)
