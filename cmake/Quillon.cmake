@@ -17,7 +17,7 @@ endfunction()
 # LOCK: ctest runs no two tests that hold the same resource at once, e.g.
 # "desktop" for tests whose windows take activation on the tree's one wineserver.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(T "" "DIR;LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;LOCK;FILTER" "SOURCES;LIBS" ${ARGN})
   quillon_use_googletest()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE gtest gtest_main ${T_LIBS})
@@ -31,6 +31,12 @@ function(quillon_add_gtest name)
   if(T_LOCK)
     list(APPEND test_properties RESOURCE_LOCK ${T_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # FILTER: a gtest filter of the tests to list (the rest run from ctest
+  # entries of their own, in an environment they need).
+  set(filter "")
+  if(T_FILTER)
+    set(filter TEST_FILTER ${T_FILTER})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                        PROPERTIES ${test_properties})
 endfunction()

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds, then runs every test
 # under Wine on a private virtual display. CI runs exactly this.
+#
+#   scripts/test.sh --runs N   the ctest suite N times in a row (then the fuzz
+#                              runs once); fails if any run failed
 set -euo pipefail
+runs=1
+if [ "${1:-}" = "--runs" ]; then
+  runs=${2:?--runs needs a count}
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/build.sh
@@ -33,9 +40,16 @@ wineserver -p 2>/dev/null || true   # a server may already be running
 wine wineboot </dev/null >/dev/null 2>&1
 
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-# The tests drive real windows and programs under Wine; a test that fails is
-# run once more before it counts (ctest's output shows both runs).
-ctest --preset win32 -j "$jobs" --repeat until-pass:2
+# Every test runs once: a test that fails, fails the suite.
+failed_runs=0
+for run in $(seq "$runs"); do
+  if [ "$runs" -gt 1 ]; then echo "== run $run of $runs"; fi
+  ctest --preset win32 -j "$jobs" || failed_runs=$((failed_runs + 1))
+done
+if [ "$failed_runs" -gt 0 ]; then
+  echo "$failed_runs of $runs runs failed" >&2
+  exit 1
+fi
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh

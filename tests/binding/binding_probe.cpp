@@ -8,6 +8,10 @@
 //   past-end        call through the first number past routineTable
 //   wrong-kind      callProcedure on init, a function
 //   wrong-count     init with one argument too many
+//   function-kind   callFunction on render, a procedure
+//   too-few         init with no argument
+//   new-console     a first text with no console yet: the console made for
+//                   it, what its screen holds, then Enter as fatalError waits
 //   mismatch        a stdcall function of TypedCallee.dll bound with "+"
 //   unknown-type    an argument whose type code is none of the five
 #include <windows.h>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "console.h"
 #include "engine_binding.h"
 #include "engine_calls.h"
 #include "library_binding.h"
@@ -36,6 +41,23 @@ void note(const std::string& line) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const std::string mode = commandLine;
     note("start " + mode);
+    if (mode == "new-console") {
+        note(std::string("console before ") + (GetConsoleWindow() ? "yes" : "no"));
+        writeConsole("Fatal error: a first line\nand a second.\n");
+        HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+        for (SHORT row = 0; row < 2; ++row) {
+            char text[64] = {};
+            DWORD read = 0;
+            ReadConsoleOutputCharacterA(screen, text, sizeof text - 1, COORD{0, row}, &read);
+            std::string line(text, read);
+            line.erase(line.find_last_not_of(' ') + 1);
+            note("row " + std::to_string(row) + " " + line);
+        }
+        note(std::string("console after ") + (GetConsoleWindow() ? "yes" : "no"));
+        fatalError("Press Enter to leave.\n");
+    }
     if (mode == "mismatch" || mode == "unknown-type") {
         using enum TypeCode;
         const uint32_t callee = openLibrary("TypedCallee.dll");
@@ -71,6 +93,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     if (mode == "past-end") callProcedure(static_cast<RoutineNumber>(routineTable.size()), {});
     if (mode == "wrong-kind") callProcedure(routines::init, {0});
     if (mode == "wrong-count") callFunction(routines::init, {0, 0});
+    if (mode == "function-kind") callFunction(routines::render, {});
+    if (mode == "too-few") callFunction(routines::init, {});
     note("returned");
     endProgram(0);
 }

@@ -7,14 +7,21 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "Korvane.h"
+#include "KorvaneUtils.h"
 #include "binding_test_support.h"
 #include "bound_names.h"
 #include "capture_library.h"
+#include "counting_heap.h"
 #include "engine_binding.h"
 #include "engine_calls.h"
 #include "library_binding.h"
@@ -23,8 +30,6 @@ using namespace binding;
 using binding_test::exported;
 using binding_test::floatBits;
 
-// Counts every operator new of the test program (counting_new.cpp).
-extern std::atomic<long> newCalls;
 
 namespace {
 
@@ -99,28 +104,104 @@ TEST_F(EngineBinding, BindsAll57InTableOrderWithTheCConvention) {
         EXPECT_EQ(numbers[i], static_cast<RoutineNumber>(firstRoutine) + i) << bound_names::inBindingOrder[i];
 }
 
-TEST_F(EngineBinding, ArgumentCountsAndResultKindsOfTheTable) {
-    using enum TypeCode;
-    const struct { RoutineNumber routine; size_t arguments; uint32_t result; } rows[] = {
-        {routines::getVersionString, 0, static_cast<uint32_t>(UInt32)},
-        {routines::getOption, 1, static_cast<uint32_t>(Float32)},
-        {routines::showOverlay, 18, NoResult},
-        {routines::getResourceType, 1, static_cast<uint32_t>(Int32)},
-        {routines::getNodeTransform, 10, static_cast<uint32_t>(Int8)},
-        {routines::setNodeTransform, 10, static_cast<uint32_t>(Int8)},
-        {routines::addMeshNode, 7, static_cast<uint32_t>(UInt32)},
-        {routines::setMeshUniform, 6, static_cast<uint32_t>(Int8)},
-        {routines::overwriteCameraPlanes, 7, static_cast<uint32_t>(Int8)},
-        {routines::showText, 6, NoResult},
-        {routines::createTGAImage, 6, static_cast<uint32_t>(Int8)},
+// The libraries' C interface, as the compiler reads it: each parameter and
+// result type of every bound function becomes the type code it must be bound
+// with, so a row of the binding that disagrees with the header fails here.
+template <class T>
+constexpr TypeCode codeOf() {
+    if constexpr (std::is_pointer_v<T>)
+        return TypeCode::UInt32;  // an address
+    else if constexpr (std::is_same_v<T, bool>)
+        return TypeCode::Int8;
+    else if constexpr (std::is_same_v<T, float>)
+        return TypeCode::Float32;
+    else if constexpr (std::is_same_v<T, int>)
+        return TypeCode::Int32;
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return TypeCode::UInt32;  // handles and sizes
+    else
+        static_assert(sizeof(T) == 0, "a C type the binding has no code for");
+}
+
+template <class T>
+constexpr uint32_t resultCodeOf() {
+    if constexpr (std::is_void_v<T>)
+        return NoResult;
+    else
+        return static_cast<uint32_t>(codeOf<T>());
+}
+
+struct HeaderRow {
+    std::string_view name;
+    std::vector<TypeCode> arguments;
+    uint32_t result;
+};
+
+template <class Result, class... Arguments>
+HeaderRow headerRow(std::string_view name, Result (*)(Arguments...)) {
+    return {name, {codeOf<Arguments>()...}, resultCodeOf<Result>()};
+}
+
+// In binding order, from the declarations of Korvane.h and KorvaneUtils.h.
+#define QUILLON_HEADER_ROW(name) headerRow(#name, &::name)
+std::vector<HeaderRow> headerRows() {
+    return {
+        QUILLON_HEADER_ROW(getVersionString), QUILLON_HEADER_ROW(init),
+        QUILLON_HEADER_ROW(release), QUILLON_HEADER_ROW(resize), QUILLON_HEADER_ROW(render),
+        QUILLON_HEADER_ROW(clear), QUILLON_HEADER_ROW(setActiveCamera),
+        QUILLON_HEADER_ROW(getOption), QUILLON_HEADER_ROW(setOption),
+        QUILLON_HEADER_ROW(showOverlay), QUILLON_HEADER_ROW(getResourceType),
+        QUILLON_HEADER_ROW(addResource), QUILLON_HEADER_ROW(removeResource),
+        QUILLON_HEADER_ROW(loadResource), QUILLON_HEADER_ROW(getResourceData),
+        QUILLON_HEADER_ROW(updateResourceData), QUILLON_HEADER_ROW(queryUnloadedResource),
+        QUILLON_HEADER_ROW(getResourcePath), QUILLON_HEADER_ROW(setResourcePath),
+        QUILLON_HEADER_ROW(releaseUnusedResources), QUILLON_HEADER_ROW(getNodeType),
+        QUILLON_HEADER_ROW(getNodeName), QUILLON_HEADER_ROW(getNodeChild),
+        QUILLON_HEADER_ROW(addNodes), QUILLON_HEADER_ROW(removeNode),
+        QUILLON_HEADER_ROW(setNodeActivation), QUILLON_HEADER_ROW(getNodeTransform),
+        QUILLON_HEADER_ROW(setNodeTransform), QUILLON_HEADER_ROW(getNodeTransformMatrices),
+        QUILLON_HEADER_ROW(setNodeTransformMatrix), QUILLON_HEADER_ROW(addGroupNode),
+        QUILLON_HEADER_ROW(getGroupParam), QUILLON_HEADER_ROW(setGroupParam),
+        QUILLON_HEADER_ROW(addModelNode), QUILLON_HEADER_ROW(setupModelAnimStage),
+        QUILLON_HEADER_ROW(setModelAnimParams), QUILLON_HEADER_ROW(setModelMorpher),
+        QUILLON_HEADER_ROW(addMeshNode), QUILLON_HEADER_ROW(getMeshParam),
+        QUILLON_HEADER_ROW(setMeshParam), QUILLON_HEADER_ROW(getMeshData),
+        QUILLON_HEADER_ROW(setMeshUniform), QUILLON_HEADER_ROW(addJointNode),
+        QUILLON_HEADER_ROW(addLightNode), QUILLON_HEADER_ROW(getLightParam),
+        QUILLON_HEADER_ROW(setLightParam), QUILLON_HEADER_ROW(addCameraNode),
+        QUILLON_HEADER_ROW(getCameraParam), QUILLON_HEADER_ROW(setCameraParam),
+        QUILLON_HEADER_ROW(overwriteCameraPlanes), QUILLON_HEADER_ROW(loadResourcesFromDisk),
+        QUILLON_HEADER_ROW(initOpenGL), QUILLON_HEADER_ROW(releaseOpenGL),
+        QUILLON_HEADER_ROW(swapBuffers), QUILLON_HEADER_ROW(showText),
+        QUILLON_HEADER_ROW(freeMem), QUILLON_HEADER_ROW(createTGAImage),
     };
-    for (const auto& row : rows) {
-        const BoundRoutine& entry = routineTable[row.routine];
-        EXPECT_EQ(entry.argumentTypes.size(), row.arguments) << entry.name;
-        EXPECT_EQ(entry.resultType, row.result) << entry.name;
+}
+#undef QUILLON_HEADER_ROW
+
+std::string describe(const std::vector<TypeCode>& arguments, uint32_t result) {
+    std::string text = "(";
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%s0x%08lx", i ? ", " : "",
+                      static_cast<unsigned long>(arguments[i]));
+        text += code;
     }
-    EXPECT_EQ(routineTable[routines::getNodeChild].argumentTypes[3], Int8);
-    EXPECT_EQ(routineTable[routines::overwriteCameraPlanes].argumentTypes[1], Float32);
+    char code[16];
+    std::snprintf(code, sizeof code, ") -> 0x%08lx", static_cast<unsigned long>(result));
+    return text + code;
+}
+
+TEST_F(EngineBinding, EveryRowHasTheArgumentAndResultTypesOfItsCDeclaration) {
+    const std::vector<HeaderRow> rows = headerRows();
+    ASSERT_EQ(rows.size(), 57u);
+    ASSERT_GE(routineTable.size(), firstRoutine + rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].name, bound_names::inBindingOrder[i]) << "the header table's order";
+        const BoundRoutine& entry = routineTable[firstRoutine + i];
+        EXPECT_EQ(describe(entry.argumentTypes, entry.resultType),
+                  describe(rows[i].arguments, rows[i].result))
+            << entry.name << ": bound as on the left, declared as on the right";
+    }
 }
 
 // ---- The call routines, each with the values the port gives it. ----
@@ -262,7 +343,15 @@ TEST_F(EngineBinding, MemoryStaysLevelOverAHundredThousandShowTextCalls) {
 }
 
 TEST_F(EngineBinding, CallsWithoutStringsTakeNoHeap) {
-    const long before = newCalls.load();
+    HeapCount heap;
+    ASSERT_GT(heap.hookedImports(), 0) << "no C-runtime allocation import to count";
+    // The count sees a malloc, and a string call's copy.
+    std::free(HeapCount::mallocForTest(8));
+    engine::showText("FPS: 30", 0, 0.95, 0.03, 0, 1);
+    ASSERT_EQ(heap.allocations(), 2) << "the count misses allocations";
+
+    const long before = heap.allocations();
+    const long newBefore = newCalls.load();
     for (int i = 0; i < 1000; ++i) {
         engine::setNodeTransform(3, i, 0, 2, 0, 90, 0, 1, 1, 1);
         engine::setModelAnimParams(3, 0, i * 0.5, 1);
@@ -270,7 +359,8 @@ TEST_F(EngineBinding, CallsWithoutStringsTakeNoHeap) {
         engine::render();
         engine::swapBuffers();
     }
-    EXPECT_EQ(newCalls.load(), before);
+    EXPECT_EQ(heap.allocations(), before) << "malloc, calloc, realloc or _strdup";
+    EXPECT_EQ(newCalls.load(), newBefore) << "operator new";
 }
 
 }  // namespace

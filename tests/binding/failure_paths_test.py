@@ -14,6 +14,8 @@ import tempfile
 import time
 import unittest
 
+import harness
+
 ARGS = None
 QUIET = 0.8  # how long "nothing more happens" is watched, in seconds
 
@@ -71,11 +73,20 @@ class Terminal:
         return lines
 
     def wait_for(self, text, timeout=30):
+        """The screen once it shows text and the rest of the same write: two
+        reads in a row alike."""
         end = time.time() + timeout
         while time.time() < end:
-            if any(text in line for line in self.screen()):
-                time.sleep(0.1)  # the rest of the same write
-                return self.screen()
+            screen = self.screen()
+            if any(text in line for line in screen):
+                while time.time() < end:
+                    time.sleep(0.05)
+                    again = self.screen()
+                    if again == screen:
+                        return screen
+                    screen = again
+                raise AssertionError("the console kept changing after %r for %s s: %r"
+                                     % (text, timeout, screen))
             if self.exit_status() is not None:
                 break
             time.sleep(0.05)
@@ -247,6 +258,38 @@ class FailurePaths(unittest.TestCase):
         self.expect_fatal_error(self.full_folder(), "unknown-type", "argument 3", "+words5_c",
                                 "0x01000008")
 
+    def test_function_call_of_a_procedure(self):
+        self.expect_fatal_error(self.full_folder(), "function-kind", "+render", "procedure",
+                                "called as a function")
+
+    def test_too_few_arguments(self):
+        self.expect_fatal_error(self.full_folder(), "too-few", "+init", "1 argument",
+                                "called with 0")
+
+    # ---- A console made for the first text ----
+
+    def test_a_new_console_shows_the_text_and_takes_enter(self):
+        # No terminal, a display: the first text makes a console window.
+        run = self.full_folder()
+        with harness.WinProgram(run.path("binding_probe.exe"), run.dir, args=["new-console"],
+                                env={"QUILLON_LIBRARY_EVENTS": run.path("library-events.txt")}) as p:
+            deadline = time.time() + 30
+            while "console after yes" not in run.log() or not p.windows():
+                if not p.running() or time.time() > deadline:
+                    self.fail("no console window; probe log %r, windows %r, status %r"
+                              % (run.log(), p.windows(), p.returncode))
+                time.sleep(0.05)
+            log = run.log()
+            self.assertIn("console before no", log)
+            self.assertIn("row 0 Fatal error: a first line", log)
+            self.assertIn("row 1 and a second.", log)
+            # It waits for Enter on that console.
+            time.sleep(QUIET)
+            self.assertTrue(p.running(), "ended before Enter; probe log %r" % run.log())
+            p.window = p.windows()[0]
+            p.key("Return")
+            self.assertEqual(p.wait_exit(20), 1, "Enter on the new console ends the program")
+
     def test_convention_mismatch(self):
         self.expect_fatal_error(self.full_folder(), "mismatch", "+words5_std",
                                 "calling convention")
@@ -261,8 +304,8 @@ def main():
     ARGS.dir = os.path.abspath(ARGS.dir)
     ARGS.wine_run = os.path.abspath(ARGS.wine_run)
     if shutil.which("tmux") is None:
-        print("tmux is not installed: skipped")
-        return 77
+        print("tmux is not installed: these tests need a real terminal")
+        return 1
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
 

@@ -14,6 +14,22 @@ using namespace binding;
 
 namespace {
 
+// Presses or releases a key through the system's input, as a keyboard would;
+// F24 is on no keyboard here, so no window of the shared display acts on it.
+void heldKey(WORD key, bool down) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+    // The system takes the input in its own time: wait until it shows.
+    const DWORD deadline = GetTickCount() + 10000;
+    while (((GetAsyncKeyState(key) & 0x8000) != 0) != down) {
+        ASSERT_LT(GetTickCount(), deadline) << "key " << key << (down ? " never went down" : " never came up");
+        Sleep(10);
+    }
+}
+
 TEST(SystemFunctions, MulDivFromKernel32MatchesTheDirectCall) {
     const uint32_t kernel32 = openLibrary("kernel32.dll");
     ASSERT_NE(kernel32, 0u);
@@ -52,9 +68,15 @@ TEST(SystemFunctions, Int16ResultOfGetAsyncKeyStateAndCounterThroughABuffer) {
     const RoutineNumber frequency = bindFunction(kernel32, "QueryPerformanceFrequency", {TypeCode::UInt32}, TypeCode::Int8);
     ASSERT_NE(keyState, NotBound);
     ASSERT_NE(frequency, NotBound);
-    const double state = callFunction(keyState, {'W'});
-    EXPECT_GE(state, -32768);
-    EXPECT_LE(state, 32767);
+    // A key held down sets the high bit: the Int16 result is negative, which
+    // a result read as an unsigned or a wider word would not be.
+    heldKey(VK_F24, true);
+    const double held = callFunction(keyState, {VK_F24});
+    heldKey(VK_F24, false);
+    const double released = callFunction(keyState, {VK_F24});
+    EXPECT_LT(held, 0) << "F24 held down";
+    EXPECT_EQ(held, static_cast<double>(static_cast<SHORT>(held))) << "a 16-bit value";
+    EXPECT_GE(released, 0) << "F24 released";
     LARGE_INTEGER direct, bound{};
     QueryPerformanceFrequency(&direct);
     EXPECT_EQ(callFunction(frequency, {static_cast<double>(reinterpret_cast<uintptr_t>(&bound))}), 1);

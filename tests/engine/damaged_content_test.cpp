@@ -90,8 +90,7 @@ struct Scene {
 
 TEST(DamagedContent, TheGeneratedContentLoadsWholeAndDraws) {
     Scene s;
-    if (!s.load(nullptr))
-        GTEST_SKIP() << "no generated content in " << binDir();
+    ASSERT_TRUE(s.load(nullptr)) << "no generated content in " << binDir();
     for (const auto &[name, state] : s.states)
         EXPECT_EQ(state, LoadState::Loaded) << name;
     EXPECT_GE(s.states.size(), 20u);
@@ -100,8 +99,7 @@ TEST(DamagedContent, TheGeneratedContentLoadsWholeAndDraws) {
 
 TEST(DamagedContent, EachFileCutShortOrFlippedLeavesTheFrameGoingOn) {
     Scene whole;
-    if (!whole.load(nullptr))
-        GTEST_SKIP() << "no generated content in " << binDir();
+    ASSERT_TRUE(whole.load(nullptr)) << "no generated content in " << binDir();
     size_t wholeItems = whole.renderFrames();
     for (const auto &entry : whole.states) {
         const std::string &target = entry.first;

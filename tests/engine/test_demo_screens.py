@@ -64,32 +64,65 @@ class Client:
         return [c / n for c in total]
 
 
-@unittest.skipIf([n for n in NEEDED if not harness.bin_path(n).exists()], "demo or content not built")
+def walkers_changed(a, b):
+    """Pixels of the walkers' band that differ between two shots."""
+    pa = list(a.samples(0.0, 0.45, 1.0, 0.85, step=2))
+    pb = list(b.samples(0.0, 0.45, 1.0, 0.85, step=2))
+    return sum(1 for p, q in zip(pa, pb) if max(abs(x - y) for x, y in zip(p, q)) > 24)
+
+
+def text_ink(client):
+    """Bright pixels where the frame-rate text's first glyphs go."""
+    glyph_w = 0.5 * TEXT_SIZE * client.size[1] / client.size[0]
+    return sum(1 for p in client.samples(TEXT_X, TEXT_Y, TEXT_X + 4 * glyph_w, TEXT_Y + TEXT_SIZE, step=1)
+               if min(p) > 200)
+
+
 class DemoScreensTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        missing = [n for n in NEEDED if not harness.bin_path(n).exists()]
+        if missing:
+            raise AssertionError("not built: %s (in %s)" % (", ".join(missing), harness.bin_path()))
         cls.tmp = tempfile.TemporaryDirectory(prefix="engine-screens-")
         folder = harness.program_folder(pathlib.Path(cls.tmp.name) / "demo",
                                         harness.bin_path("QuillonDemo.exe"), engine="real", utils="real")
         cls.program = harness.WinProgram(folder / "QuillonDemo.exe", folder)
         cls.program.__enter__()
+        try:
+            cls.take_shots()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def take_shots(cls):
         window = cls.program.wait_window(CAPTION)
         geometry = dict(line.split("=") for line in
                         cls.program.xdotool("getwindowgeometry", "--shell", window).split())
         cls.origin = (int(geometry["X"]), int(geometry["Y"]))
         cls.size = (int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
-        # The scene needs a moment to load and the crowd to start walking.
-        time.sleep(3)
-        cls.first = cls.shoot("first")
-        time.sleep(2)
-        cls.second = cls.shoot("second")
+        # The scene is loaded and the loop runs: a drawn frame, then another
+        # in which the walkers have moved.
+        drawn = cls.wait_shot(lambda c: len(set(c.samples(0, 0, 1, 1, step=8))) > 50,
+                              "a drawn frame of the scene")
+        cls.first = cls.wait_shot(lambda c: walkers_changed(drawn, c) > 0, "a second frame")
+        cls.save(cls.first, "first")
+        # Far enough on for the walkers' motion to show plainly.
+        cls.second = cls.wait_shot(lambda c: walkers_changed(cls.first, c) > 200,
+                                   "the walkers moving over 200 sampled pixels")
+        cls.save(cls.second, "second")
         cls.program.key("F9")
-        time.sleep(1)
-        cls.with_text = cls.shoot("text")
-        # Half a turn with the mouse (600 pixels are 180 degrees) to face the second light.
+        cls.with_text = cls.wait_shot(lambda c: text_ink(c) > 10, "the frame-rate text after F9")
+        cls.save(cls.with_text, "text")
+        # Half a turn with the mouse (600 pixels are 180 degrees) to face the
+        # second light. A frame takes the move when it puts the cursor back
+        # at (160, 120); the frame after it is drawn turned.
         cls.program.mouse_move_relative(600, 0)
-        time.sleep(1)
-        cls.turned = cls.shoot("turned")
+        cls.wait_until(lambda: cls.cursor() == (160, 120), "the cursor put back after the turn")
+        after = cls.wait_shot(lambda c: True, "a shot")
+        cls.turned = cls.wait_shot(lambda c: walkers_changed(after, c) > 0, "a frame after the turn")
+        cls.save(cls.turned, "turned")
 
     @classmethod
     def tearDownClass(cls):
@@ -97,9 +130,38 @@ class DemoScreensTest(unittest.TestCase):
         cls.tmp.cleanup()
 
     @classmethod
-    def shoot(cls, name):
-        shot = cls.program.screenshot(pathlib.Path(cls.tmp.name) / (name + ".png"))
-        return Client(shot, cls.origin, cls.size)
+    def cursor(cls):
+        where = dict(f.split(":") for f in cls.program.xdotool("getmouselocation").split()
+                     if ":" in f)
+        return int(where["x"]), int(where["y"])
+
+    @classmethod
+    def wait_until(cls, condition, what, timeout=30):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if not cls.program.running():
+                raise AssertionError("the demo ended (status %s) before %s\n%s"
+                                     % (cls.program.returncode, what, cls.program.output()))
+            if time.monotonic() > deadline:
+                raise AssertionError("no %s within %s s" % (what, timeout))
+            time.sleep(0.05)
+
+    @classmethod
+    def wait_shot(cls, condition, what, timeout=30):
+        """Screenshots until one meets condition; that one."""
+        found = []
+
+        def met():
+            client = Client(cls.program.screenshot(), cls.origin, cls.size)
+            found[:] = [client]
+            return condition(client)
+
+        cls.wait_until(met, what, timeout)
+        return found[0]
+
+    @classmethod
+    def save(cls, client, name):
+        client.shot.save(pathlib.Path(cls.tmp.name) / (name + ".png"))
 
     def test_window_is_the_demo_size(self):
         self.assertEqual(self.size, (800, 600))

@@ -119,3 +119,42 @@ TEST(CameraTest, TurnIsNotScaledByTheFrameRate)
     EXPECT_NEAR(app.camYaw, -30, 1e-5);
     EXPECT_NEAR(app.camPitch, 30, 1e-5);
 }
+
+TEST(CameraTest, SinglePrecisionArithmeticHandWorked)
+{
+    // Worked by hand in floats. 90 x 0.017453292f rounds to 1.57079637f, just
+    // past pi/2: its sine rounds to 1 and its cosine is -4.37113883e-8, so W
+    // at yaw 90 also moves Z by 0.3f x 4.37113883e-8 = 1.3113417e-8, where
+    // double arithmetic with the exact angle gives about 1e-17.
+    struct Case {
+        std::string keys;
+        float yaw, pitch;
+        Pose expected;
+    };
+    const Case cases[] = {
+        {"W", 90, 0, {-0.3f, 2.0f, 0x1.c292d6p-27f}},
+        {"A", 0, 0, {-0.3f, 2.0f, -0x1.c292d6p-27f}},
+        // -30 x 0.017453292f = -0.523598790f: sine -0.5, cosine 0.866025388f;
+        // 2 + 0.5 x 0.3f = 2.15000010f, 0.866025388f x 0.3f = 0.259807616f.
+        {"W", 0, 30, {0.0f, 0x1.133334p+1f, -0x1.0a0b02p-2f}},
+    };
+    for (const Case &c : cases) {
+        DemoApp app;
+        app.camYaw = c.yaw;
+        app.camPitch = c.pitch;
+        press(app, c.keys);
+        app.applyMovementKeys();
+        EXPECT_EQ(app.camX, c.expected.x) << c.keys << " yaw " << c.yaw << " pitch " << c.pitch;
+        EXPECT_EQ(app.camY, c.expected.y) << c.keys << " yaw " << c.yaw << " pitch " << c.pitch;
+        EXPECT_EQ(app.camZ, c.expected.z) << c.keys << " yaw " << c.yaw << " pitch " << c.pitch;
+    }
+
+    // One pixel: 1 / 100 rounds to 0.00999999978f and x 30 to 0.299999982f,
+    // not 0.3f; three such turns come to 0.899999976f.
+    DemoApp app;
+    app.applyMouseLook(1, 0);
+    EXPECT_EQ(app.camYaw, -0x1.333332p-2f);
+    app.applyMouseLook(1, 0);
+    app.applyMouseLook(1, 0);
+    EXPECT_EQ(app.camYaw, -0x1.ccccccp-1f);
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,14 +94,20 @@ TEST(RepulsionStrengthTest, KnotsSegmentsAndBeyond)
 
 TEST(RepulsionStrengthTest, AKnotBelongsToTheSegmentBelowIt)
 {
-    // The segment lines meet at the knots only up to rounding: the value at a
-    // knot shows which line was taken.
-    const float slope2 = (1.0f - 0.1f) / (0.25f - 2.0f);
-    const float intercept2 = 0.1f - slope2 * 2.0f;
-    EXPECT_EQ(repulsionStrength(2.0f), slope2 * 2.0f + intercept2);
-    EXPECT_EQ(repulsionStrength(0.25f), -8.0f * 0.25f + 3.0f);
-    const float slope1 = 0.1f / (2.0f - 4.5f);
-    EXPECT_EQ(repulsionStrength(4.5f), slope1 * 4.5f + (0.0f - slope1 * 4.5f));
+    // Worked by hand in floats. The line of (0.25, 1) to (2, 0.1): slope
+    // (1 - 0.1f) / (0.25 - 2) = 0.9f / -1.75 = -0x1.075074p-1, intercept
+    // 0.1f - slope x 2 = 0x1.20ea0ep+0, so at 2 it gives 0x1.9999ap-4
+    // (0.100000024). The line of (2, 0.1) to (4.5, 0): slope -0.04f
+    // (-0x1.47ae14p-5), intercept 0.18f (0x1.70a3d6p-3), at 2 0x1.999998p-4
+    // (0.099999994). The knot 2 takes the line below it.
+    EXPECT_EQ(repulsionStrength(2.0f), 0x1.9999ap-4f);
+    // Just past the knot, the line above: -0.04f x 2.0000002f + 0.18f.
+    EXPECT_EQ(repulsionStrength(0x1.000002p+1f), 0x1.999996p-4f);
+    // At 0.25 both neighbouring lines give exactly 1, at 4.5 the line and the
+    // rest beyond both give 0, at 0 the first line its intercept 3.
+    EXPECT_EQ(repulsionStrength(0.25f), 1.0f);
+    EXPECT_EQ(repulsionStrength(4.5f), 0.0f);
+    EXPECT_EQ(repulsionStrength(0.0f), 3.0f);
 }
 
 TEST(RepulsionStrengthTest, FallsSteadilyFromThreeToZero)
@@ -338,6 +345,39 @@ TEST_F(CrowdTest, ChosenTargetsStayWithin29OfTheOrigin)
         sawOrigin = sawOrigin || r == 0.0f;
     }
     EXPECT_TRUE(sawOrigin) << "radius 0 puts the target on the origin";
+}
+
+TEST_F(CrowdTest, ChosenTargetIsTheDrawnBearingAndRadius)
+{
+    // The C runtime's rand: seed x 214013 + 2531011, bits 16 to 30. Each seed
+    // below gives a first draw that is the bearing in degrees (mod 360) and a
+    // second that is the radius (mod 30). The bearing is turned with 6.28,
+    // not 2 pi: at 180 degrees it is 3.14f, whose sine 0.00159255 puts the
+    // target 0.0318510 off the axis; at 359 degrees 6.26255608f.
+    struct Case {
+        unsigned seed;
+        int degrees, radius;
+        float x, z;
+    };
+    const Case cases[] = {
+        {319, 0, 29, 0.0f, 29.0f},
+        {22620, 90, 10, 9.99999714f, 0.00796274282f},
+        {3571, 180, 20, 0.0318509601f, -19.9999752f},
+        {13991, 359, 1, -0.0206277687f, 0.999787211f},
+    };
+    for (const Case &c : cases) {
+        std::srand(c.seed);
+        const int degrees = std::rand() % 360, radius = std::rand() % 30;
+        ASSERT_EQ(degrees, c.degrees) << "seed " << c.seed << ": not the C runtime's rand";
+        ASSERT_EQ(radius, c.radius) << "seed " << c.seed;
+        std::srand(c.seed);
+        CrowdMember m = memberAt(5, 5, 0, 0);
+        Crowd::chooseTarget(m);
+        const float tolerance = 1e-6f * std::max(1.0f, std::fabs(c.z));
+        EXPECT_NEAR(m.targetX, c.x, tolerance) << c.degrees << " degrees, radius " << c.radius;
+        EXPECT_NEAR(m.targetZ, c.z, tolerance) << c.degrees << " degrees, radius " << c.radius;
+        EXPECT_EQ(m.posX, 5.0f) << "only the target changes";
+    }
 }
 
 TEST_F(CrowdTest, StepMatchesThePlainPairByPairForm)

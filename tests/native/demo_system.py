@@ -22,9 +22,64 @@ def start(tmp, env=None):
     return harness.WinProgram(folder / "QuillonDemo.exe", folder, env=env), folder
 
 
+class _FollowedTrace:
+    """A trace read as it grows: each read parses only the lines added since
+    the last one, and the frames are cut as the calls arrive. The demo writes
+    hundreds of thousands of lines a minute; parsing the whole file at every
+    poll fell behind the writer on a loaded machine."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.calls = []
+        self.frames = []
+        self._current = []
+        self._started = False
+
+    def update(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except FileNotFoundError:
+            return self
+        # Text after the last line break is a line still being written.
+        end = data.rfind(b"\n") + 1
+        if end:
+            for call in trace.parse(data[:end].decode("latin-1")):
+                self._add(call)
+            self.offset += end
+        return self
+
+    def _add(self, call):
+        self.calls.append(call)
+        if not self._started:
+            self._started = call.name == "setCameraParam"
+            return
+        self._current.append(call)
+        if call.name == "swapBuffers":
+            self.frames.append(self._current)
+            self._current = []
+
+
+_followed = {}
+
+
+def _follow(folder):
+    path = pathlib.Path(folder).resolve() / "korvane-trace.txt"
+    if path not in _followed:
+        _followed[path] = _FollowedTrace(path)
+    return _followed[path].update()
+
+
 def read_trace(folder):
     """The complete lines of the trace so far (the program may be writing)."""
-    return trace.read(pathlib.Path(folder) / "korvane-trace.txt")
+    return list(_follow(folder).calls)
+
+
+def trace_frames(folder):
+    """frames(read_trace(folder)), kept up as the trace grows."""
+    return list(_follow(folder).frames)
 
 
 def startup_end(calls):
@@ -64,10 +119,14 @@ def wait_until(folder, condition, timeout=15, what="the condition"):
 
 def wait_frames(folder, count, timeout=15):
     """Waits until count more frames than now have been traced; returns all frames."""
-    have = len(frames(read_trace(folder)))
-    calls = wait_until(folder, lambda c: len(frames(c)) >= have + count, timeout,
-                       "%d more frames" % count)
-    return frames(calls)
+    have = len(_follow(folder).frames)
+    deadline = time.monotonic() + timeout
+    while len(_follow(folder).frames) < have + count:
+        if time.monotonic() > deadline:
+            raise AssertionError("%d more frames not reached within %s s (%d traced)"
+                                 % (count, timeout, len(_follow(folder).frames) - have))
+        time.sleep(0.05)
+    return trace_frames(folder)
 
 
 def is_walking(frame):

@@ -25,19 +25,34 @@ def demo_processes(session):
 
 
 class DemoRealEngineTest(unittest.TestCase):
+    def wait_shot(self, p, condition, what, timeout=30):
+        """Screenshots until one meets condition; that one."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = p.screenshot()
+            if condition(shot):
+                return shot
+            if not p.running():
+                self.fail("the demo ended (status %s) before %s\n%s" % (p.returncode, what, p.output()))
+            if time.monotonic() > deadline:
+                self.fail("no %s within %s s" % (what, timeout))
+            time.sleep(0.05)
+
     def test_runs_a_few_seconds_and_ends_on_escape(self):
         missing = [n for n in NEEDED if not harness.bin_path(n).exists()]
-        if missing:
-            self.skipTest("not built: " + ", ".join(missing))
+        self.assertEqual(missing, [], "not built in %s" % harness.bin_path())
         with tempfile.TemporaryDirectory(prefix="native-real-") as tmp:
             folder = demo_folder(tmp, engine="real")
             with harness.WinProgram(folder / "QuillonDemo.exe", folder) as p:
                 p.wait_window(CAPTION)
-                time.sleep(3)
+                # The client area (below the caption, inside the frame) shows
+                # a scene, and the frames go on: the picture changes.
+                first = self.wait_shot(p, lambda s: len(s.crop(10, 40, 780, 560).colours()) > 50,
+                                       "a drawn scene")
+                self.wait_shot(p, lambda s: s.crop(10, 40, 780, 560).data != first.crop(10, 40, 780, 560).data,
+                               "a later frame")
                 self.assertTrue(p.running())
-                # The client area (below the caption, inside the frame) shows a scene.
-                shot = p.screenshot(os.path.join(tmp, "demo.png"))
-                self.assertGreater(len(shot.crop(10, 40, 780, 560).colours()), 50)
+                first.save(os.path.join(tmp, "demo.png"))
                 p.key("Escape")
                 self.assertEqual(p.wait_exit(20), 0)
                 self.assertEqual(demo_processes(p), [], "nothing of the demo left running")

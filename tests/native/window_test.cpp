@@ -4,6 +4,7 @@
 #include "demo_window.h"
 #include "program_state.h"
 
+#include "import_hook.h"
 #include "recording_trace.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,38 @@ HWND ownWindow(const char *className, const char *caption)
     EnumWindows(matchOwnWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+// The cursor's display count: shown while it is 0 or more.
+int cursorCount()
+{
+    const int count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    return count;
+}
+
+// While it lives, every ChangeDisplaySettingsA of the demo's code is noted
+// (and passed on): the display here has a single mode, so a reset is seen only
+// as the call.
+struct DisplaySettingsCalls {
+    using Function = LONG(WINAPI *)(DEVMODEA *, DWORD);
+    static inline std::vector<std::string> calls;
+    static inline Function real = nullptr;
+    static LONG WINAPI noted(DEVMODEA *mode, DWORD flags)
+    {
+        calls.push_back((mode ? std::to_string(mode->dmPelsWidth) + "x" + std::to_string(mode->dmPelsHeight)
+                              : std::string("registry mode")) +
+                        ", flags " + std::to_string(flags));
+        return real(mode, flags);
+    }
+    DisplaySettingsCalls()
+    {
+        calls.clear();
+        real = reinterpret_cast<Function>(
+            import_hook::replace("user32.dll", "ChangeDisplaySettingsA", reinterpret_cast<void *>(&noted)));
+        EXPECT_NE(real, nullptr) << "the program imports no ChangeDisplaySettingsA";
+    }
+    ~DisplaySettingsCalls() { import_hook::replace("user32.dll", "ChangeDisplaySettingsA", reinterpret_cast<void *>(real)); }
+};
 
 bool classRegistered()
 {
@@ -313,11 +347,18 @@ TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack)
                                        std::to_string(client.bottom) + ")");
 }
 
+// One window per test process: Wine under Xvfb without a window manager can
+// end a process with an X error when a shown window is destroyed and another
+// made at once (BadWindow on UnmapWindow, seen once in ten runs).
 TEST_F(DemoWindowTest, DestroyUndoesEverythingAlsoFromFullScreen)
 {
+    // The way out of full screen puts the display settings back and shows
+    // the cursor the loop hid.
     release(VK_F1);
     ASSERT_TRUE(fullScreen);
     const HWND window = hWnd;
+    DisplaySettingsCalls settings;
+    const int cursorBefore = cursorCount();
     trace.clear();
     destroyDemoWindow();
     EXPECT_FALSE(IsWindow(window));
@@ -327,6 +368,20 @@ TEST_F(DemoWindowTest, DestroyUndoesEverythingAlsoFromFullScreen)
     const auto calls = trace.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].line, "releaseOpenGL()");
+    EXPECT_EQ(cursorCount(), cursorBefore + 1) << "the cursor shown once more";
+    EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>{"registry mode, flags 0"});
+    ShowCursor(FALSE);
+    fullScreen = false; // TearDown's destroy must not undo full screen again
+}
+
+TEST_F(DemoWindowTest, DestroyFromAWindowLeavesTheDisplayAndTheCursor)
+{
+    DisplaySettingsCalls settings;
+    const int cursorBefore = cursorCount();
+    destroyDemoWindow();
+    EXPECT_EQ(hWnd, nullptr);
+    EXPECT_EQ(cursorCount(), cursorBefore);
+    EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>{});
 }
 
 TEST(DemoWindowFailureTest, TakenClassNameFailsWithNothingMade)
@@ -360,12 +415,14 @@ TEST(DemoWindowFailureTest, OpenGLFailureUndoesTheWindowThenWarns)
     RecordingTrace trace;
     RecordingSwitch failGL("KORVANE_FAIL_OPENGL");
 
-    // The box blocks this thread; a second one reads it and presses OK.
+    // The box blocks this thread; a second one reads it and presses OK. It
+    // looks for as long as createDemoWindow runs, so a box that is slow to
+    // show is still answered and can't hold the test.
     std::atomic<bool> done{false};
     std::string boxText;
     bool windowGoneAtBox = false;
     std::thread answer([&] {
-        for (int i = 0; i < 400 && !done; ++i) {
+        while (!done) {
             HWND box = ownWindow("#32770", "Error");
             if (box) {
                 char text[256] = {};

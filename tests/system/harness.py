@@ -213,11 +213,21 @@ _LINK_SIZE = 64 * 1024
 _NO_CRASH_DIALOG = '\n[Software\\\\Wine\\\\WineDbg] 1700000000\n"ShowCrashDialog"=dword:00000000\n'
 
 
+def _is_temp_folder(rel):
+    """drive_c/users/<user>/Temp: what tests in the tree's own prefix write
+    and delete while others copy the prefix."""
+    parts = pathlib.PurePath(rel).parts
+    return len(parts) == 4 and parts[:2] == ("drive_c", "users") and parts[3].lower() == "temp"
+
+
 def _make_private_prefix(template, parent):
     prefix = pathlib.Path(tempfile.mkdtemp(prefix="prefix-", dir=parent))
     for root, dirs, files in os.walk(template):
         rel = os.path.relpath(root, template)
         target_root = prefix / rel
+        if _is_temp_folder(rel):
+            dirs.clear()  # an empty temporary folder of its own
+            continue
         for d in list(dirs):
             src = os.path.join(root, d)
             if os.path.islink(src):
@@ -228,17 +238,26 @@ def _make_private_prefix(template, parent):
         for name in files:
             src = os.path.join(root, name)
             dst = target_root / name
-            if os.path.islink(src):
-                os.symlink(os.readlink(src), dst)
-            elif rel == "." and name == "wineserver":
-                continue  # the template's own server lock
-            elif os.path.getsize(src) >= _LINK_SIZE and rel != ".":
-                try:
-                    os.link(src, dst)
-                except OSError:  # another file system: copy instead
+            try:
+                if os.path.islink(src):
+                    os.symlink(os.readlink(src), dst)
+                elif rel == "." and name == "wineserver":
+                    continue  # the template's own server lock
+                elif os.path.getsize(src) >= _LINK_SIZE and rel != ".":
+                    try:
+                        os.link(src, dst)
+                    except FileNotFoundError:
+                        raise
+                    except OSError:  # another file system: copy instead
+                        shutil.copy2(src, dst)
+                else:
                     shutil.copy2(src, dst)
-            else:
-                shutil.copy2(src, dst)
+            except FileNotFoundError:
+                # Gone since the folder was listed: a file the tree's own
+                # wineserver or a test replaced meanwhile. The registry
+                # files are rewritten by rename, so they are never missing.
+                if rel == "." and name.endswith(".reg"):
+                    raise
     with open(prefix / "user.reg", "a") as f:
         f.write(_NO_CRASH_DIALOG)
     return prefix

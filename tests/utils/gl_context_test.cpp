@@ -68,11 +68,13 @@ TEST(InitOpenGL, RefusesWhatIsNotAWindowDcAndLeavesNoContext) {
     DeleteDC(memoryDc);
 }
 
-// Run by its own ctest entry with the driver held below 2.0; skipped otherwise.
+// Run by its own ctest entry (InitOpenGL.RefusesAContextBelow2_0.WithGl1_4),
+// with the driver held below 2.0.
 TEST(InitOpenGL, RefusesAContextBelow2_0) {
-    const char *expect = std::getenv("KVU_EXPECT_GL_BELOW_2");
-    if (!expect || std::string(expect) != "1")
-        GTEST_SKIP() << "needs MESA_GL_VERSION_OVERRIDE below 2.0";
+    const char *held = std::getenv("MESA_GL_VERSION_OVERRIDE");
+    int major = 0, minor = 0;
+    ASSERT_TRUE(held && kvu::parseGlVersion(held, major, minor) && major < 2)
+        << "run with MESA_GL_VERSION_OVERRIDE below 2.0 (it is " << (held ? held : "unset") << ")";
     auto &window = sharedWindow();
     EXPECT_FALSE(initOpenGL(window.dcWord()));
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
@@ -151,11 +153,10 @@ TEST(CreateTGAImage, FailsCleanlyOnBadArguments) {
     }
 }
 
-TEST(UtilityBadInput, NullStringsAreRefusedOrDrawNothing) {
+// Text that can't be drawn (no text, no font material, an unknown one) is
+// checked on the screen: EngineSmokeTest.BadTextInputDrawsNothing.
+TEST(UtilityBadInput, NoContentFolderIsRefused) {
     EXPECT_FALSE(loadResourcesFromDisk(nullptr));
-    showText(nullptr, 0, 0, 0.1f, 0, 1);
-    showText("text", 0, 0, 0.1f, 0, 0);  // no font material
-    showText("text", 0, 0, 0.1f, 0, 0xDEADBEEF);  // an unknown one
 }
 
 }  // namespace

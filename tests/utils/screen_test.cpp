@@ -83,11 +83,24 @@ TEST_F(EngineSmokeTest, QuadAndTextAppearWhereTheyMustAndOnlyForOneRender) {
 }
 
 TEST_F(EngineSmokeTest, BadTextInputDrawsNothing) {
+    // Where "BA" at (0.1, 0.5), 0.2 high, puts its glyphs: x 16..36, y 50..70.
+    auto inkedPixels = [] {
+        int inked = 0;
+        for (int y = 46; y < 74; y += 2)
+            for (int x = 12; x < 40; x += 2)
+                inked += screenTestWindow().shownPixel(x, y) != kvu_smoke::kClear;
+        return inked;
+    };
+    showText("BA", 0.1f, 0.5f, 0.2f, 0, materials.font);
+    present();
+    ASSERT_GT(inkedPixels(), 0) << "the same text with its font shows";
+
     showText(nullptr, 0.1f, 0.5f, 0.2f, 0, materials.font);
+    showText("BA", 0.1f, 0.5f, 0.2f, 0, 0);                      // no font material
     showText("BA", 0.1f, 0.5f, 0.2f, 0, materials.font + 1000);  // unknown material
     showText("BA", 0.1f, 0.5f, 0.0f, 0, materials.font);         // no size
     present();
-    EXPECT_EQ(screenTestWindow().shownPixel(30, 60), kvu_smoke::kClear);
+    EXPECT_EQ(inkedPixels(), 0);
 }
 
 // A reloaded material binds each texture to the sampler its new list names,

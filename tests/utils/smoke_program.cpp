@@ -1,8 +1,8 @@
 // Shows the smoke frame in a borderless window at the screen's origin until
 // the window is closed, for a test that takes a real screenshot of it. Writes
 // its content into the working folder and logs to smoke.txt there: the pixels
-// the frame must show ("probe x y rrggbb what"), then "drawn" once a frame is
-// on the screen, or "failed <step>".
+// the frame must show ("probe x y rrggbb what"), then "drawn 1" to "drawn 3"
+// as the first frames are presented, or "failed <step>".
 #include <windows.h>
 
 #include <cstdio>
@@ -62,7 +62,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                      GetGValue(p.want), GetBValue(p.want), p.what);
     std::fflush(log);
 
-    bool drawn = false;
+    int drawn = 0;
     for (;;) {
         MSG msg;
         bool quit = false;
@@ -76,10 +76,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         kvu_smoke::requestOverlays(materials);
         render();
         swapBuffers();
-        if (!drawn) {
-            std::fprintf(log, "drawn\n");
+        // The first frames are noted as they are presented, so a test can wait
+        // for a frame past the first one.
+        if (drawn < 3) {
+            std::fprintf(log, "drawn %d\n", ++drawn);
             std::fflush(log);
-            drawn = true;
         }
         Sleep(30);
     }

@@ -24,12 +24,13 @@ class SmokeScreenshotTest(unittest.TestCase):
             with harness.WinProgram(folder / PROGRAM, folder) as p:
                 p.wait_window("KorvaneUtils smoke")
                 deadline = time.monotonic() + 20
-                while "drawn" not in log_lines(folder):
+                # The third frame presented: the first is surely on the screen.
+                while "drawn 3" not in log_lines(folder):
                     failed = [l for l in log_lines(folder) if l.startswith("failed")]
                     self.assertFalse(failed, failed)
-                    self.assertLess(time.monotonic(), deadline, "no frame drawn")
+                    self.assertLess(time.monotonic(), deadline,
+                                    "three frames not drawn: %s" % log_lines(folder))
                     time.sleep(0.05)
-                time.sleep(0.2)  # a few more frames
                 shot = p.screenshot(pathlib.Path(tmp) / "smoke.png")
                 probes = [l.split(" ", 4) for l in log_lines(folder) if l.startswith("probe ")]
                 self.assertTrue(probes)
