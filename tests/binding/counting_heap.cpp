@@ -6,13 +6,16 @@
 // counting stand-ins, so whatever code of this program allocates is seen.
 #include "counting_heap.h"
 
-#include "import_hook.h"
+#include "import_patch.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 std::atomic<long> newCalls{0};
 
@@ -54,27 +57,26 @@ const Hook hooks[] = {
     {"_strdup", reinterpret_cast<void*>(&countingStrdup), reinterpret_cast<void**>(&realStrdup)},
 };
 
-int installHooks() {
-    int hooked = 0;
-    for (const Hook& h : hooks) {
-        if (void* real = import_hook::replace("msvcrt.dll", h.name, h.standIn)) {
-            if (real != h.standIn) *h.real = real;  // not our own from an earlier count
-            ++hooked;
-        }
-    }
-    return hooked;
-}
-
-void removeHooks() {
-    for (const Hook& h : hooks)
-        if (*h.real) import_hook::replace("msvcrt.dll", h.name, *h.real);
-}
-
 }  // namespace
 
-HeapCount::HeapCount() : hookedImports_(installHooks()), start_(heapAllocations.load()) {}
+HeapCount::HeapCount() {
+    HMODULE runtime = GetModuleHandleA("msvcrt.dll");
+    for (const Hook& h : hooks) {
+        // The stand-in passes calls on, so its target is set before any call
+        // can reach it (making the next patch allocates).
+        void* real = runtime ? reinterpret_cast<void*>(GetProcAddress(runtime, h.name)) : nullptr;
+        if (!real) continue;
+        *h.real = real;
+        try {
+            patches_.push_back(std::make_unique<ImportPatch>("msvcrt.dll", h.name, h.standIn));
+        } catch (const std::runtime_error&) {
+            // The program imports no such function: nothing of it to count.
+        }
+    }
+    start_ = heapAllocations.load();
+}
 
-HeapCount::~HeapCount() { removeHooks(); }
+HeapCount::~HeapCount() = default;
 
 long HeapCount::allocations() const { return heapAllocations.load() - start_; }
 

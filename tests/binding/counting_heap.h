@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <vector>
+
+class ImportPatch;
 
 // Every operator new since the start.
 extern std::atomic<long> newCalls;
@@ -19,11 +23,11 @@ public:
 
     long allocations() const;
     // Import entries rewritten: 0 means nothing could be counted.
-    int hookedImports() const { return hookedImports_; }
+    int hookedImports() const { return static_cast<int>(patches_.size()); }
     // A malloc made in another file of the program, to show the count sees one.
     static void* mallocForTest(size_t size);
 
 private:
-    int hookedImports_;
-    long start_;
+    std::vector<std::unique_ptr<ImportPatch>> patches_;
+    long start_ = 0;
 };

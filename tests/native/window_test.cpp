@@ -4,7 +4,7 @@
 #include "demo_window.h"
 #include "program_state.h"
 
-#include "import_hook.h"
+#include "import_patch.h"
 #include "recording_trace.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +102,9 @@ struct DisplaySettingsCalls {
     DisplaySettingsCalls()
     {
         calls.clear();
-        real = reinterpret_cast<Function>(
-            import_hook::replace("user32.dll", "ChangeDisplaySettingsA", reinterpret_cast<void *>(&noted)));
-        EXPECT_NE(real, nullptr) << "the program imports no ChangeDisplaySettingsA";
+        real = patch.original<Function>();
     }
-    ~DisplaySettingsCalls() { import_hook::replace("user32.dll", "ChangeDisplaySettingsA", reinterpret_cast<void *>(real)); }
+    ImportPatch patch{"user32.dll", "ChangeDisplaySettingsA", reinterpret_cast<const void *>(&noted)};
 };
 
 bool classRegistered()
