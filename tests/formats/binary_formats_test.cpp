@@ -118,6 +118,11 @@ TEST(GeometryFile, MalformedFilesAreRefused) {
         {"joint count past the limit", [](std::vector<uint8_t>& b) { putU32(b, kJointCountAt, 257); }, FormatError::TooLarge},
         {"index count not whole triangles", [](std::vector<uint8_t>& b) { putU32(b, kIndexCountAt, 2); }, FormatError::BadValue},
         {"skinned without joints", [](std::vector<uint8_t>& b) { putU32(b, kJointCountAt, 0); }, FormatError::BadValue},
+        {"skinned without vertices", [](std::vector<uint8_t>& b) {
+             putU32(b, kVertexCountAt, 0);
+             putU32(b, kIndexCountAt, 0);
+             b.erase(b.begin() + kPositionsAt, b.end() - 2 * 64);
+         }, FormatError::BadValue},
         {"unknown flag", [](std::vector<uint8_t>& b) { putU32(b, kFlagsAt, 3); }, FormatError::Unsupported},
         {"index past the vertices", [](std::vector<uint8_t>& b) { putU32(b, kIndicesAt + 4, 3); }, FormatError::IndexOutOfRange},
         {"joint index past the joints", [](std::vector<uint8_t>& b) { b[kJointIndicesAt + 4] = 2; }, FormatError::IndexOutOfRange},

@@ -61,7 +61,9 @@ std::optional<GeometryData> parseGeometry(const uint8_t* data, size_t size, Form
     const bool skinned = flags & kFlagSkinned;
     if (vertexCount > kMaxVertices || indexCount > kMaxIndices || jointCount > kMaxJoints)
         return fail(FormatError::TooLarge);
-    if (indexCount % 3 || (skinned && jointCount == 0)) return fail(FormatError::BadValue);
+    // A skinned geometry keeps its joint data in its vertices: without vertices
+    // nothing would say it was skinned.
+    if (indexCount % 3 || (skinned && (jointCount == 0 || vertexCount == 0))) return fail(FormatError::BadValue);
     // Counts are checked against the bytes present before anything is allocated.
     const uint64_t expected = expectedSize(vertexCount, indexCount, jointCount, skinned);
     if (size < expected) return fail(FormatError::Truncated);
