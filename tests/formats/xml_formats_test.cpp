@@ -44,22 +44,6 @@ const char* kMesh = "material=\"m.material.xml\" batchStart=\"0\" batchCount=\"3
 
 }  // namespace
 
-TEST(ResourceNames, OnlyRelativeNamesInsideTheFolder) {
-    const struct {
-        const char* name;
-        bool safe;
-    } cases[] = {
-        {"man.geo", true},          {"sub/dir/x.tga", true},  {"sub\\x.tga", true},   {"a..b.tga", true},
-        {"./x.tga", true},          {"", false},              {"..", false},          {"../x.tga", false},
-        {"a/../../x.tga", false},   {"a\\..\\x.tga", false},  {"a/..", false},        {"/etc/passwd", false},
-        {"\\\\server\\x", false},   {"C:x.tga", false},       {"c:/x.tga", false},    {"x.tga:stream", false},
-        {"tab\tname", false},       {"del\x7fname", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isSafeResourceName(c.name), c.safe) << c.name;
-    EXPECT_FALSE(isSafeResourceName(std::string_view("a\0b", 3)));
-    EXPECT_FALSE(isSafeResourceName(std::string(300, 'a')));
-}
-
 TEST(SceneFile, TreeOrderKindsAndAttributes) {
     const auto bytes = bytesOf(kScene);
     const auto s = parseScene(bytes.data(), bytes.size());

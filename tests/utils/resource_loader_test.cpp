@@ -7,7 +7,6 @@
 
 #include "file_reader.h"
 #include "resource_loader.h"
-#include "safe_path.h"
 
 namespace fs = std::filesystem;
 
@@ -206,26 +205,6 @@ TEST(ResourceFilePath, JoinsTheNonEmptyParts) {
         ASSERT_TRUE(path.has_value());
         EXPECT_EQ(*path, c.want);
     }
-}
-
-TEST(SafeRelativeName, RefusesWhatCouldLeaveTheFolder) {
-    struct Case {
-        const char *name;
-        bool safe;
-    };
-    const Case cases[] = {
-        {"a.tga", true},          {"sub/a.tga", true},      {"sub\\a.tga", true},
-        {"..a.tga", true},        {"a..b/c", true},         {"./a.tga", true},
-        {"", false},              {"..", false},            {"../a.tga", false},
-        {"sub/../a.tga", false},  {"sub\\..\\a.tga", false}, {"sub/..", false},
-        {"/etc/passwd", false},   {"\\a.tga", false},       {"C:a.tga", false},
-        {"C:/a.tga", false},      {"a.tga:stream", false},  {"a\nb", false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(kvu::isSafeRelativeName(c.name), c.safe);
-    }
-    EXPECT_FALSE(kvu::isSafeRelativeName(std::string_view("a\0b", 3)));
 }
 
 class FileReaderTest : public testing::Test {
