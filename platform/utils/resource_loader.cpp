@@ -49,7 +49,8 @@ LoadSummary loadUnloadedResources(const EngineResourceApi &api, std::string_view
             const char *folder = api.getResourcePath(type);
             path = resourceFilePath(contentDir, folder ? folder : "", name);
         }
-        if (!path || readFileBounded(*path, kMaxResourceFileBytes, bytes) != ReadStatus::Ok) {
+        if (!path || kv::formats::readFileBounded(*path, kMaxResourceFileBytes, bytes) !=
+                         kv::formats::ReadStatus::Ok) {
             api.loadResource(res, nullptr, 0);
             continue;
         }
