@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "byte_io.h"
 
@@ -51,10 +50,8 @@ std::optional<AnimationData> parseAnimation(const uint8_t* data, size_t size, Fo
         if (error) *error = e;
         return std::nullopt;
     };
-    if (!data || size == 0) return fail(FormatError::Empty);
-    if (size < 4) return fail(FormatError::Truncated);
-    if (std::memcmp(data, kMagic, 4) != 0) return fail(FormatError::BadMagic);
-    detail::ByteReader in(data + 4, size - 4);
+    detail::ByteReader in(data, size);
+    if (const FormatError e = detail::readMagic(in, kMagic); e != FormatError::None) return fail(e);
     const uint32_t frameCount = in.u32(), trackCount = in.u32();
     if (in.failed()) return fail(FormatError::Truncated);
     if (frameCount == 0) return fail(FormatError::BadValue);
