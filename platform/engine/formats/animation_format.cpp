@@ -30,8 +30,9 @@ bool validFrame(const JointFrame& f) {
            detail::allFinite(f.scale, 3) && unitRotation(f.rotation);
 }
 
-// a + (b - a) * t, which is what the real content has always been posed with;
-// in double precision where two finite floats far apart overflow it.
+// a + (b - a) * t in float, the blend every pose is made with; in double only
+// where two finite floats far apart overflow it, so a finite track never gives
+// a non-finite pose.
 float blend(float a, float b, float t) {
     const float r = a + (b - a) * t;
     if (std::isfinite(r)) return r;

@@ -141,7 +141,8 @@ void encodeTga(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t 
         std::memcpy(dst, pixels, row * height);
         return;
     }
-    for (uint32_t y = 0; y < height; ++y) std::memcpy(dst + size_t(height - 1 - y) * row, pixels + size_t(y) * row, row);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(dst + size_t(height - 1 - y) * row, pixels + size_t(y) * row, row);
 }
 
 }  // namespace kv::formats
