@@ -1,6 +1,7 @@
 // One libFuzzer target per parser, chosen at compile time by FUZZ_PARSER; the
 // checks it applies to every input are in invariants.h.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "invariants.h"
@@ -25,7 +26,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const char* what = FUZZ_CHECK(data, size)) {
-        __builtin_printf("invariant broken: %s\n", what);
+        // stderr is unbuffered: the text must be out before abort.
+        std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
     return 0;
