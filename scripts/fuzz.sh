@@ -5,11 +5,18 @@
 # under build/fuzz/artifacts/<parser>/ (copy it to tests/fuzz/regressions/<parser>/).
 #
 #   scripts/fuzz.sh [seconds per fuzzer]     (default 25, or FUZZ_SECONDS)
+#
+# For a long run by hand (tests/README.md), beside other work on the machine:
+#   FUZZ_DIR=<folder>   builds, corpus, artifacts and logs there instead of build/fuzz
+#   FUZZ_NICE=19        runs the fuzzers at that niceness
+#   FUZZ_KEEP_GOING=1   a fuzzer goes on after a crash and keeps every crashing input
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=$root/build/fuzz
+build=${FUZZ_DIR:-$root/build/fuzz}
 seconds=${1:-${FUZZ_SECONDS:-25}}
+nice_cmd=(); [ -n "${FUZZ_NICE:-}" ] && nice_cmd=(nice -n "$FUZZ_NICE")
+keep_going=${FUZZ_KEEP_GOING:-0}
 parsers=(scene material shader pipeline geometry animation tga)
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 
@@ -49,13 +56,20 @@ for p in "${parsers[@]}"; do
     tga) args+=(-max_len=65536) ;;
     *) args+=(-max_len=65536) ;;
   esac
-  "$build/fuzzers/fuzz_$p" "${args[@]}" "$corpus" >"$build/$p.log" 2>&1 &
+  [ "$keep_going" = 1 ] && args+=(-fork=1 -ignore_crashes=1)
+  "${nice_cmd[@]}" "$build/fuzzers/fuzz_$p" "${args[@]}" "$corpus" >"$build/$p.log" 2>&1 &
   pids+=($!)
+  echo "fuzz: $p: pid $!, log $build/$p.log"
 done
+# Runs: libFuzzer's final count, or in fork mode the last progress line.
+runs_of() {
+  { grep -o 'stat::number_of_executed_units: [0-9]*' "$1" | awk '{print $2}'
+    grep -o '^#[0-9]*: cov' "$1" | tail -n 1 | tr -dc '0-9'; } | head -n 1
+}
 for i in "${!parsers[@]}"; do
   p=${parsers[$i]}
-  if wait "${pids[$i]}"; then
-    echo "fuzz: $p: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/$p.log" | awk '{print $2}') runs, no crash"
+  if wait "${pids[$i]}" && { [ "$keep_going" != 1 ] || [ -z "$(ls -A "$build/artifacts/$p")" ]; }; then
+    echo "fuzz: $p: $(runs_of "$build/$p.log") runs, no crash"
   else
     echo "fuzz: $p: FAILED; log tail and input:"
     tail -n 30 "$build/$p.log"

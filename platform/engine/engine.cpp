@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -10,13 +9,14 @@
 
 #include "animation.h"
 #include "camera.h"
+#include "file_reader.h"
 
 namespace kv {
 
 namespace {
 
 // The pipeline file is a few kilobytes; anything far larger is not one.
-constexpr long kMaxPipelineBytes = 1 << 20;
+constexpr size_t kMaxPipelineBytes = 1 << 20;
 // Overlays wait for the next render; a caller that never renders must not
 // grow them without bound.
 constexpr size_t kMaxPendingOverlays = 1 << 16;
@@ -144,21 +144,11 @@ Node *Engine::setNodeParam(KvNode handle, KvNodeType type, int param, float valu
 bool Engine::init(const char *pipelineFile) {
     if (!pipelineFile)
         return fail(EngineError::NullArgument);
-    std::FILE *file = std::fopen(pipelineFile, "rb");
-    if (!file)
+    std::vector<char> bytes;
+    if (formats::readFileBounded(pipelineFile, kMaxPipelineBytes, bytes) != formats::ReadStatus::Ok ||
+        bytes.empty())
         return fail(EngineError::PipelineUnreadable);
-    std::vector<uint8_t> bytes;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    ok = ok && size > 0 && size <= kMaxPipelineBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    if (!ok)
-        return fail(EngineError::PipelineUnreadable);
-    return initFromMemory(bytes.data(), bytes.size());
+    return initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 }
 
 bool Engine::initFromMemory(const uint8_t *data, size_t size) {

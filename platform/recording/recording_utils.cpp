@@ -4,8 +4,8 @@
 #include <KorvaneUtils.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "image_format.h"
 #include "trace_writer.h"
 
 using recording::switchOn;
@@ -43,29 +43,15 @@ bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_
                             uint32_t bpp, char **outData, uint32_t *outSize) {
     TraceLine line("createTGAImage");
     line.p(pixels).u(width).u(height).u(bpp).p(outData).p(outSize);
-    if (!pixels || !outData || !outSize || (bpp != 24 && bpp != 32) || width == 0 ||
-        height == 0 || width > 0xffff || height > 0xffff)
-        return line.ret(false);
-
-    const uint32_t headerSize = 18;
-    const uint64_t bytes = uint64_t{width} * height * (bpp / 8);
-    if (bytes > 0x7fffffff - headerSize) return line.ret(false);
-    const uint32_t pixelBytes = static_cast<uint32_t>(bytes);
-    char *data = static_cast<char *>(std::malloc(headerSize + pixelBytes));
+    const size_t size = kv::formats::tgaEncodedSize(width, height, bpp);
+    if (!pixels || !outData || !outSize || size == 0) return line.ret(false);
+    char *data = static_cast<char *>(std::malloc(size));
     if (!data) return line.ret(false);
-
-    unsigned char header[headerSize] = {};
-    header[2] = 2;  // uncompressed true colour
-    header[12] = width & 0xff;
-    header[13] = width >> 8;
-    header[14] = height & 0xff;
-    header[15] = height >> 8;
-    header[16] = static_cast<unsigned char>(bpp);
-    header[17] = 0x20 | (bpp == 32 ? 8 : 0);  // top row first; alpha bits
-    std::memcpy(data, header, headerSize);
-    std::memcpy(data + headerSize, pixels, pixelBytes);
+    // Rows as given, top first, so a test finds its pixels right after the header.
+    kv::formats::encodeTga(pixels, width, height, bpp, kv::formats::TgaRows::TopFirst,
+                           reinterpret_cast<unsigned char *>(data));
     *outData = data;
-    *outSize = headerSize + pixelBytes;
+    *outSize = static_cast<uint32_t>(size);
     return line.ret(true);
 }
 

@@ -9,7 +9,7 @@
 #include "gl_context.h"
 #include "resource_loader.h"
 #include "text_layout.h"
-#include "tga_writer.h"
+#include "image_format.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ bool encodeTgaImage(const unsigned char *pixels, uint32_t width, uint32_t height
         *outData = nullptr;
     if (outSize)
         *outSize = 0;
-    size_t size = kvu::tgaEncodedSize(width, height, bpp);
+    size_t size = kv::formats::tgaEncodedSize(width, height, bpp);
     if (!pixels || !outData || !outSize || size == 0)
         return false;
     auto *buffer = static_cast<unsigned char *>(std::malloc(size));
     if (!buffer)
         return false;
-    kvu::encodeTga(pixels, width, height, bpp, buffer);
+    kv::formats::encodeTga(pixels, width, height, bpp, kv::formats::TgaRows::BottomFirst, buffer);
     *outData = reinterpret_cast<char *>(buffer);
     *outSize = static_cast<uint32_t>(size);
     return true;

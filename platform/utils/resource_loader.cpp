@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "file_reader.h"
-#include "safe_path.h"
+#include "format_common.h"
 
 namespace kvu {
 
 std::optional<std::string> resourceFilePath(std::string_view contentDir, std::string_view typeFolder,
                                             std::string_view name) {
-    if (!isSafeRelativeName(name))
+    if (!kv::formats::isSafeResourceName(name))
         return std::nullopt;
-    if (!typeFolder.empty() && !isSafeRelativeName(typeFolder))
+    if (!typeFolder.empty() && !kv::formats::isSafeResourceName(typeFolder))
         return std::nullopt;
     std::string path(contentDir);
     auto append = [&path](std::string_view part) {
@@ -49,7 +49,8 @@ LoadSummary loadUnloadedResources(const EngineResourceApi &api, std::string_view
             const char *folder = api.getResourcePath(type);
             path = resourceFilePath(contentDir, folder ? folder : "", name);
         }
-        if (!path || readFileBounded(*path, kMaxResourceFileBytes, bytes) != ReadStatus::Ok) {
+        if (!path || kv::formats::readFileBounded(*path, kMaxResourceFileBytes, bytes) !=
+                         kv::formats::ReadStatus::Ok) {
             api.loadResource(res, nullptr, 0);
             continue;
         }

@@ -1,6 +1,7 @@
 // Loading every resource the engine has been asked for from the content folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@
 #include "Korvane.h"
 
 namespace kvu {
+
+// Content files are far below this; anything larger is refused unread.
+constexpr size_t kMaxResourceFileBytes = 64u << 20;
 
 // The engine calls the loader needs, as plain function pointers so tests can
 // drive the loader with a fake registry.

@@ -118,6 +118,11 @@ TEST(GeometryFile, MalformedFilesAreRefused) {
         {"joint count past the limit", [](std::vector<uint8_t>& b) { putU32(b, kJointCountAt, 257); }, FormatError::TooLarge},
         {"index count not whole triangles", [](std::vector<uint8_t>& b) { putU32(b, kIndexCountAt, 2); }, FormatError::BadValue},
         {"skinned without joints", [](std::vector<uint8_t>& b) { putU32(b, kJointCountAt, 0); }, FormatError::BadValue},
+        {"skinned without vertices", [](std::vector<uint8_t>& b) {
+             putU32(b, kVertexCountAt, 0);
+             putU32(b, kIndexCountAt, 0);
+             b.erase(b.begin() + kPositionsAt, b.end() - 2 * 64);
+         }, FormatError::BadValue},
         {"unknown flag", [](std::vector<uint8_t>& b) { putU32(b, kFlagsAt, 3); }, FormatError::Unsupported},
         {"index past the vertices", [](std::vector<uint8_t>& b) { putU32(b, kIndicesAt + 4, 3); }, FormatError::IndexOutOfRange},
         {"joint index past the joints", [](std::vector<uint8_t>& b) { b[kJointIndicesAt + 4] = 2; }, FormatError::IndexOutOfRange},
@@ -168,6 +173,8 @@ TEST(AnimationFile, MalformedFilesAreRefused) {
         {"empty track name", [](std::vector<uint8_t>& b) { b[12] = 0; b[13] = 0; }, FormatError::BadValue},
         {"NUL in a track name", [](std::vector<uint8_t>& b) { b[15] = 0; }, FormatError::BadValue},
         {"zero quaternion", [](std::vector<uint8_t>& b) { for (int i = 0; i < 4; ++i) putF32(b, 18 + 4 * i, 0); }, FormatError::BadValue},
+        {"quaternion far from unit length", [](std::vector<uint8_t>& b) { putF32(b, 18 + 12, 1.1f); }, FormatError::BadValue},
+        {"huge finite quaternion", [](std::vector<uint8_t>& b) { putF32(b, 18, -1.7e38f); }, FormatError::BadValue},
         {"NaN translation", [](std::vector<uint8_t>& b) { putF32(b, 18 + 16, std::nanf("")); }, FormatError::BadValue},
         {"trailing byte", [](std::vector<uint8_t>& b) { b.push_back(1); }, FormatError::TrailingData},
     };
@@ -178,6 +185,36 @@ TEST(AnimationFile, MalformedFilesAreRefused) {
         EXPECT_FALSE(parseAnimation(bytes.data(), bytes.size(), &e)) << c.what;
         EXPECT_EQ(e, c.expected) << c.what << ": " << formatErrorName(e);
     }
+}
+
+TEST(AnimationFile, WriterRefusesRotationsFarFromUnitLength) {
+    AnimationData a = sampleAnimation();
+    a.tracks[0].frames[0].rotation[3] = 2;
+    EXPECT_TRUE(writeAnimation(a).empty());
+    a.tracks[0].frames[0].rotation[3] = 1.004f;  // rounding of a written unit quaternion, and more
+    EXPECT_FALSE(writeAnimation(a).empty());
+}
+
+TEST(AnimationFile, SamplingFarApartFiniteValuesStaysFinite) {
+    AnimationTrack t;
+    t.nodeName = "hips";
+    t.frames.resize(2);
+    for (int k = 0; k < 3; ++k) {
+        t.frames[0].translation[k] = -3e38f;
+        t.frames[1].translation[k] = 3e38f;
+        t.frames[0].scale[k] = 3.4e38f;
+        t.frames[1].scale[k] = -3.4e38f;
+    }
+    for (float time : {0.0f, 0.25f, 0.5f, 0.999f, 1.5f}) {
+        const JointFrame f = sampleTrack(t, 2, time);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(std::isfinite(f.translation[k])) << time;
+            EXPECT_TRUE(std::isfinite(f.scale[k])) << time;
+        }
+        for (float c : f.rotation) EXPECT_TRUE(std::isfinite(c)) << time;
+    }
+    EXPECT_NEAR(sampleTrack(t, 2, 0.5f).translation[0], 0.0f, 1e32f);
+    EXPECT_NEAR(sampleTrack(t, 2, 0.75f).translation[0], 1.5e38f, 1e32f);
 }
 
 TEST(AnimationFile, SamplingLoopsAndBlendsTheLastFrameIntoTheFirst) {

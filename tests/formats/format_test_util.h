@@ -3,16 +3,18 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_reader.h"
+
 namespace formats_test {
 
+// The whole file, or nothing when it can't be read.
 inline std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<char> bytes;
+    kv::formats::readFileBounded(path, 256u << 20, bytes);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }

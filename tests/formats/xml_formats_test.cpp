@@ -44,22 +44,6 @@ const char* kMesh = "material=\"m.material.xml\" batchStart=\"0\" batchCount=\"3
 
 }  // namespace
 
-TEST(ResourceNames, OnlyRelativeNamesInsideTheFolder) {
-    const struct {
-        const char* name;
-        bool safe;
-    } cases[] = {
-        {"man.geo", true},          {"sub/dir/x.tga", true},  {"sub\\x.tga", true},   {"a..b.tga", true},
-        {"./x.tga", true},          {"", false},              {"..", false},          {"../x.tga", false},
-        {"a/../../x.tga", false},   {"a\\..\\x.tga", false},  {"a/..", false},        {"/etc/passwd", false},
-        {"\\\\server\\x", false},   {"C:x.tga", false},       {"c:/x.tga", false},    {"x.tga:stream", false},
-        {"tab\tname", false},       {"del\x7fname", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(isSafeResourceName(c.name), c.safe) << c.name;
-    EXPECT_FALSE(isSafeResourceName(std::string_view("a\0b", 3)));
-    EXPECT_FALSE(isSafeResourceName(std::string(300, 'a')));
-}
-
 TEST(SceneFile, TreeOrderKindsAndAttributes) {
     const auto bytes = bytesOf(kScene);
     const auto s = parseScene(bytes.data(), bytes.size());
@@ -193,6 +177,63 @@ TEST(SceneFile, MalformedFilesAreRefused) {
         {"NUL inside", std::string("<Scene>\0<Light/></Scene>", 24), FormatError::MalformedXml},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(parseScene, c.text), c.expected) << c.what;
+}
+
+// A name must read back as the text every later reader sees: no control
+// character, written raw or as a character reference, and no reference that
+// names no character (rapidxml would decode "&#;" as NUL and wrap long numbers).
+TEST(SceneFile, NamesAndCharacterReferences) {
+    const struct {
+        const char* what;
+        std::string text;
+        FormatError expected;
+        const char* name;  // the Group's name when accepted
+    } cases[] = {
+        {"decimal reference", scene("<Group name=\"&#65;b\"/>"), FormatError::None, "Ab"},
+        {"hex references", scene("<Group name=\"&#x41;&#xe9;\"/>"), FormatError::None, "A\xc3\xa9"},
+        {"named entities", scene("<Group name=\"a&amp;&lt;b\"/>"), FormatError::None, "a&<b"},
+        {"empty reference", scene("<Group name=\"a&#;b\"/>"), FormatError::MalformedXml, nullptr},
+        {"empty hex reference", scene("<Group name=\"a&#x;b\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference to NUL", scene("<Group name=\"a&#0;b\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference to a control character", scene("<Group name=\"a&#x1;b\"/>"), FormatError::MalformedXml, nullptr},
+        {"letters in a decimal reference", scene("<Group name=\"&#1a;\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference past Unicode", scene("<Group name=\"&#x110000;\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference wrapping to 'A' in 32 bits", scene("<Group name=\"&#4294967361;\"/>"), FormatError::MalformedXml, nullptr},
+        {"upper-case X reference", scene("<Group name=\"&#X41;\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference without ;", scene("<Group name=\"&#65\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference to a tab", scene("<Group name=\"a&#9;b\"/>"), FormatError::BadValue, nullptr},
+        {"raw tab", scene("<Group name=\"a\tb\"/>"), FormatError::BadValue, nullptr},
+        {"raw newline", scene("<Group name=\"a\nb\"/>"), FormatError::BadValue, nullptr},
+        {"DEL", scene("<Group name=\"a\x7f\"/>"), FormatError::BadValue, nullptr},
+        {"control character in the scene's own name", "<Scene name=\"&#13;\"/>", FormatError::BadValue, nullptr},
+        {"reference to NUL in text", scene("<Group>&#;</Group>"), FormatError::MalformedXml, nullptr},
+        {"empty reference inside a comment is text", scene("<!-- &#; --><Group name=\"g\"/>"), FormatError::None, "g"},
+        {"empty reference inside CDATA is text", scene("<Group name=\"g\"><![CDATA[&#;]]></Group>"), FormatError::None, "g"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = bytesOf(c.text);
+        FormatError e = FormatError::None;
+        const auto s = parseScene(bytes.data(), bytes.size(), &e);
+        EXPECT_EQ(e, c.expected) << c.what << ": " << formatErrorName(e);
+        if (c.name && s) {
+            ASSERT_EQ(s->nodes.size(), 2u) << c.what;
+            EXPECT_EQ(s->nodes[1].name, c.name) << c.what;
+        }
+    }
+}
+
+TEST(XmlFiles, EveryNameFollowsTheNameRule) {
+    const XmlCase cases[] = {
+        {"material sampler", "<Material><Shader source=\"s\"/><Sampler name=\"a&#9;\" map=\"t.tga\"/></Material>",
+         FormatError::BadValue},
+        {"material uniform", "<Material><Shader source=\"s\"/><Uniform name=\"a\x01\"/></Material>", FormatError::BadValue},
+        {"material reference to NUL", "<Material><Shader source=\"s&#;\"/></Material>", FormatError::MalformedXml},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(parseMaterial, c.text), c.expected) << c.what;
+    EXPECT_EQ(errorOf(parseShader, "<Shader><Context id=\"a\tb\"><VertexShader>v</VertexShader>"
+                                   "<FragmentShader>f</FragmentShader></Context></Shader>"),
+              FormatError::BadValue);
+    EXPECT_EQ(errorOf(parsePipeline, "<Pipeline><Stage name=\"a&#10;\"/></Pipeline>"), FormatError::BadValue);
 }
 
 TEST(SceneFile, NestingJustInsideTheLimitIsAccepted) {

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "file_reader.h"
 
 namespace pe {
 
@@ -155,10 +155,10 @@ inline std::optional<ExportNames> readExportNames(const std::vector<uint8_t> &by
 }
 
 inline std::optional<std::vector<uint8_t>> readFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+    std::vector<char> bytes;
+    if (kv::formats::readFileBounded(path, 256u << 20, bytes) != kv::formats::ReadStatus::Ok)
+        return std::nullopt;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace pe

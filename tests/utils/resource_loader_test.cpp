@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "file_reader.h"
 #include "resource_loader.h"
-#include "safe_path.h"
 
 namespace fs = std::filesystem;
 
@@ -206,64 +204,6 @@ TEST(ResourceFilePath, JoinsTheNonEmptyParts) {
         ASSERT_TRUE(path.has_value());
         EXPECT_EQ(*path, c.want);
     }
-}
-
-TEST(SafeRelativeName, RefusesWhatCouldLeaveTheFolder) {
-    struct Case {
-        const char *name;
-        bool safe;
-    };
-    const Case cases[] = {
-        {"a.tga", true},          {"sub/a.tga", true},      {"sub\\a.tga", true},
-        {"..a.tga", true},        {"a..b/c", true},         {"./a.tga", true},
-        {"", false},              {"..", false},            {"../a.tga", false},
-        {"sub/../a.tga", false},  {"sub\\..\\a.tga", false}, {"sub/..", false},
-        {"/etc/passwd", false},   {"\\a.tga", false},       {"C:a.tga", false},
-        {"C:/a.tga", false},      {"a.tga:stream", false},  {"a\nb", false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(kvu::isSafeRelativeName(c.name), c.safe);
-    }
-    EXPECT_FALSE(kvu::isSafeRelativeName(std::string_view("a\0b", 3)));
-}
-
-class FileReaderTest : public testing::Test {
-protected:
-    void SetUp() override {
-        // ctest runs each test in its own process, in parallel: one file each.
-        path = (fs::temp_directory_path() /
-                ("kvu-reader-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
-                   .string();
-    }
-    void TearDown() override { fs::remove(path); }
-    std::string path;
-};
-
-TEST_F(FileReaderTest, ReadsBytesUnchangedUpToTheLimit) {
-    const std::string bytes("a\r\nb\x1a\0c\n", 8);
-    std::ofstream(path, std::ios::binary) << bytes;
-    std::vector<char> out;
-    ASSERT_EQ(kvu::readFileBounded(path, bytes.size(), out), kvu::ReadStatus::Ok);
-    EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
-    EXPECT_EQ(kvu::readFileBounded(path, bytes.size() - 1, out), kvu::ReadStatus::TooLarge);
-    EXPECT_TRUE(out.empty());
-}
-
-TEST_F(FileReaderTest, ReportsMissingFilesAndReadsEmptyOnes) {
-    std::vector<char> out{'x'};
-    EXPECT_EQ(kvu::readFileBounded(path + ".none", 100, out), kvu::ReadStatus::NotFound);
-    std::ofstream(path, std::ios::binary).close();
-    EXPECT_EQ(kvu::readFileBounded(path, 100, out), kvu::ReadStatus::Ok);
-    EXPECT_TRUE(out.empty());
-}
-
-TEST_F(FileReaderTest, BoundsFilesLargerThanOneChunk) {
-    std::ofstream(path, std::ios::binary) << std::string(200 * 1024, 'z');
-    std::vector<char> out;
-    EXPECT_EQ(kvu::readFileBounded(path, 150 * 1024, out), kvu::ReadStatus::TooLarge);
-    EXPECT_EQ(kvu::readFileBounded(path, 200 * 1024, out), kvu::ReadStatus::Ok);
-    EXPECT_EQ(out.size(), 200u * 1024u);
 }
 
 }  // namespace

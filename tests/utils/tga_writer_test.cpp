@@ -7,8 +7,6 @@
 #define STBI_ONLY_TGA
 #include <stb_image.h>
 
-#include "tga_writer.h"
-
 #include "image_format.h"
 
 namespace {
@@ -31,10 +29,10 @@ TEST(TgaWriter, RoundTripsThroughAnIndependentDecoder) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bpp);
         const uint32_t channels = c.bpp / 8;
         auto px = patternPixels(c.w, c.h, channels);
-        size_t size = kvu::tgaEncodedSize(c.w, c.h, c.bpp);
+        size_t size = kv::formats::tgaEncodedSize(c.w, c.h, c.bpp);
         ASSERT_EQ(size, 18 + px.size());
         std::vector<unsigned char> file(size);
-        kvu::encodeTga(px.data(), c.w, c.h, c.bpp, file.data());
+        kv::formats::encodeTga(px.data(), c.w, c.h, c.bpp, kv::formats::TgaRows::BottomFirst, file.data());
 
         int w = 0, h = 0, n = 0;
         unsigned char *decoded = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n,
@@ -60,8 +58,8 @@ TEST(TgaWriter, TheEnginesReaderDecodesItUpright) {
     // 3x2 BGRA, top row first: red, green, blue / white, black, half-transparent grey.
     const unsigned char bgra[] = {0, 0, 255, 255,   0, 255, 0, 255,   255, 0, 0, 255,
                                   255, 255, 255, 255, 0, 0, 0, 255,   128, 128, 128, 128};
-    std::vector<unsigned char> file(kvu::tgaEncodedSize(3, 2, 32));
-    kvu::encodeTga(bgra, 3, 2, 32, file.data());
+    std::vector<unsigned char> file(kv::formats::tgaEncodedSize(3, 2, 32));
+    kv::formats::encodeTga(bgra, 3, 2, 32, kv::formats::TgaRows::BottomFirst, file.data());
     auto image = kv::formats::parseTga(file.data(), file.size());
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width, 3u);
@@ -73,8 +71,8 @@ TEST(TgaWriter, TheEnginesReaderDecodesItUpright) {
 
 TEST(TgaWriter, HeaderDeclaresTrueColourAndAlphaBits) {
     auto px = patternPixels(300, 2, 4);
-    std::vector<unsigned char> file(kvu::tgaEncodedSize(300, 2, 32));
-    kvu::encodeTga(px.data(), 300, 2, 32, file.data());
+    std::vector<unsigned char> file(kv::formats::tgaEncodedSize(300, 2, 32));
+    kv::formats::encodeTga(px.data(), 300, 2, 32, kv::formats::TgaRows::BottomFirst, file.data());
     EXPECT_EQ(file[2], 2);             // uncompressed true colour
     EXPECT_EQ(file[12] | file[13] << 8, 300);
     EXPECT_EQ(file[14] | file[15] << 8, 2);
@@ -93,9 +91,9 @@ TEST(TgaWriter, RefusesImagesItCannotEncode) {
                           {"pixels over the cap", 65535, 65535, 32}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(kvu::tgaEncodedSize(c.w, c.h, c.bpp), 0u);
+        EXPECT_EQ(kv::formats::tgaEncodedSize(c.w, c.h, c.bpp), 0u);
     }
-    EXPECT_EQ(kvu::tgaEncodedSize(65535, 1, 24), 18u + 65535u * 3u);
+    EXPECT_EQ(kv::formats::tgaEncodedSize(65535, 1, 24), 18u + 65535u * 3u);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "byte_io.h"
 
@@ -15,7 +14,29 @@ constexpr size_t kFrameBytes = 10 * 4;
 constexpr size_t kMaxNameLength = 255;
 
 bool validName(const std::string& name) {
-    return !name.empty() && name.size() <= kMaxNameLength && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= kMaxNameLength && isPlainName(name);
+}
+
+// A rotation is a unit quaternion, give or take the rounding of whoever wrote
+// it; anything else is refused rather than guessed at (and a huge one would
+// overflow the blend).
+bool unitRotation(const float q[4]) {
+    const float len2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+    return std::fabs(len2 - 1.0f) <= kRotationLengthTolerance;
+}
+
+bool validFrame(const JointFrame& f) {
+    return detail::allFinite(f.rotation, 4) && detail::allFinite(f.translation, 3) &&
+           detail::allFinite(f.scale, 3) && unitRotation(f.rotation);
+}
+
+// a + (b - a) * t in float, the blend every pose is made with; in double only
+// where two finite floats far apart overflow it, so a finite track never gives
+// a non-finite pose.
+float blend(float a, float b, float t) {
+    const float r = a + (b - a) * t;
+    if (std::isfinite(r)) return r;
+    return static_cast<float>(double(a) + (double(b) - double(a)) * double(t));
 }
 
 bool countsFit(uint64_t frames, uint64_t tracks) {
@@ -30,10 +51,8 @@ std::optional<AnimationData> parseAnimation(const uint8_t* data, size_t size, Fo
         if (error) *error = e;
         return std::nullopt;
     };
-    if (!data || size == 0) return fail(FormatError::Empty);
-    if (size < 4) return fail(FormatError::Truncated);
-    if (std::memcmp(data, kMagic, 4) != 0) return fail(FormatError::BadMagic);
-    detail::ByteReader in(data + 4, size - 4);
+    detail::ByteReader in(data, size);
+    if (const FormatError e = detail::readMagic(in, kMagic); e != FormatError::None) return fail(e);
     const uint32_t frameCount = in.u32(), trackCount = in.u32();
     if (in.failed()) return fail(FormatError::Truncated);
     if (frameCount == 0) return fail(FormatError::BadValue);
@@ -58,9 +77,7 @@ std::optional<AnimationData> parseAnimation(const uint8_t* data, size_t size, Fo
             if (!in.finiteFloats(f.rotation, 4) || !in.finiteFloats(f.translation, 3) ||
                 !in.finiteFloats(f.scale, 3))
                 return fail(in.failed() ? FormatError::Truncated : FormatError::BadValue);
-            const float len2 = f.rotation[0] * f.rotation[0] + f.rotation[1] * f.rotation[1] +
-                               f.rotation[2] * f.rotation[2] + f.rotation[3] * f.rotation[3];
-            if (!(len2 > 1e-12f)) return fail(FormatError::BadValue);
+            if (!unitRotation(f.rotation)) return fail(FormatError::BadValue);
         }
     }
     if (in.remaining() != 0) return fail(FormatError::TrailingData);
@@ -80,9 +97,7 @@ std::vector<uint8_t> writeAnimation(const AnimationData& anim) {
         out.u16(static_cast<uint16_t>(t.nodeName.size()));
         out.bytes(t.nodeName.data(), t.nodeName.size());
         for (const auto& f : t.frames) {
-            if (!detail::allFinite(f.rotation, 4) || !detail::allFinite(f.translation, 3) ||
-                !detail::allFinite(f.scale, 3))
-                return {};
+            if (!validFrame(f)) return {};
             out.floats(f.rotation, 4);
             out.floats(f.translation, 3);
             out.floats(f.scale, 3);
@@ -107,18 +122,18 @@ JointFrame sampleTrack(const AnimationTrack& track, uint32_t frameCount, float t
     const JointFrame& b = track.frames[(i0 + 1) % n];
     JointFrame r;
     for (int k = 0; k < 3; ++k) {
-        r.translation[k] = a.translation[k] + (b.translation[k] - a.translation[k]) * frac;
-        r.scale[k] = a.scale[k] + (b.scale[k] - a.scale[k]) * frac;
+        r.translation[k] = blend(a.translation[k], b.translation[k], frac);
+        r.scale[k] = blend(a.scale[k], b.scale[k], frac);
     }
     float dot = 0;
     for (int k = 0; k < 4; ++k) dot += a.rotation[k] * b.rotation[k];
     const float sign = dot < 0 ? -1.0f : 1.0f;  // the shorter arc
     float len2 = 0;
     for (int k = 0; k < 4; ++k) {
-        r.rotation[k] = a.rotation[k] + (sign * b.rotation[k] - a.rotation[k]) * frac;
+        r.rotation[k] = blend(a.rotation[k], sign * b.rotation[k], frac);
         len2 += r.rotation[k] * r.rotation[k];
     }
-    if (len2 > 1e-20f) {
+    if (len2 > 1e-20f && std::isfinite(len2)) {
         const float inv = 1.0f / std::sqrt(len2);
         for (float& c : r.rotation) c *= inv;
     } else {

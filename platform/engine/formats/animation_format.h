@@ -4,8 +4,8 @@
 //   uint32   frameCount   (>= 1)
 //   uint32   trackCount   (frameCount * trackCount <= kMaxFrameTrackProduct)
 //   per track:
-//     uint16   nameLength (1 to 255), then that many name bytes (no NUL)
-//     per frame: float32 rotation[4] (quaternion x y z w), translation[3], scale[3]
+//     uint16   nameLength (1 to 255), then that many name bytes (see isPlainName)
+//     per frame: float32 rotation[4] (unit quaternion x y z w), translation[3], scale[3]
 //
 // Time is measured in frames and loops over frameCount: time t shows frame
 // floor(t) mod frameCount blended towards the next, and the last frame blends
@@ -24,6 +24,8 @@ namespace kv::formats {
 
 inline constexpr uint32_t kMaxFrameTrackProduct = 100000;
 inline constexpr uint32_t kMaxTracks = 1024;
+// How far a rotation's squared length may stray from 1.
+inline constexpr float kRotationLengthTolerance = 0.01f;
 
 struct JointFrame {
     float rotation[4]{0, 0, 0, 1};
@@ -49,6 +51,7 @@ std::vector<uint8_t> writeAnimation(const AnimationData& animation);
 
 // The track's frame at any time (looping, linear blend with normalised
 // quaternion interpolation along the shorter arc); nearest frame when fast.
+// Finite for every track the parser accepts.
 JointFrame sampleTrack(const AnimationTrack& track, uint32_t frameCount, float time,
                        bool nearest = false);
 

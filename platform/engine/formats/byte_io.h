@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "format_common.h"
+
 namespace kv::formats::detail {
 
 class ByteReader {
@@ -70,6 +72,17 @@ private:
     size_t pos_ = 0;
     bool failed_ = false;
 };
+
+// The start every binary format shares: some data (Empty), at least the
+// magic's four bytes (Truncated), then the magic itself (BadMagic). On None
+// the reader stands just after the magic.
+inline FormatError readMagic(ByteReader& in, const char (&magic)[4]) {
+    if (in.remaining() == 0) return FormatError::Empty;
+    uint8_t found[4];
+    if (!in.bytes(found, 4)) return FormatError::Truncated;
+    if (std::memcmp(found, magic, 4) != 0) return FormatError::BadMagic;
+    return FormatError::None;
+}
 
 class ByteWriter {
 public:

@@ -102,14 +102,20 @@ std::array<float, 4> eulerToQuaternion(const float degrees[3]) {
     return quatMul(axisQuat(2, degrees[2]), quatMul(axisQuat(1, degrees[1]), axisQuat(0, degrees[0])));
 }
 
+bool isPlainName(std::string_view name) {
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
 bool isSafeResourceName(std::string_view name) {
     if (name.empty() || name.size() > 260) return false;
     if (name.front() == '/' || name.front() == '\\') return false;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        // ':' would allow drive letters and alternate data streams.
-        if (u < 0x20 || u == 0x7f || c == ':') return false;
-    }
+    if (!isPlainName(name)) return false;
+    // ':' would allow drive letters and alternate data streams.
+    if (name.find(':') != std::string_view::npos) return false;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("/\\", start);

@@ -62,9 +62,15 @@ std::array<float, 4> eulerToQuaternion(const float degrees[3]);
 
 Mat4 multiply(const Mat4& a, const Mat4& b);
 
-// A resource name a content file may refer to: non-empty, relative, with no
-// ".." component, no drive letter, no leading slash or backslash, no NUL and no
-// control characters. The engine applies the same rule to addResource.
+// Any name a content file gives (a node, a track, a uniform, a resource): no
+// NUL and no other control character, so the C string every later reader sees,
+// the writer's output and the file opener's path all hold the same text.
+bool isPlainName(std::string_view name);
+
+// A resource name a content file may refer to: a plain name that is non-empty,
+// relative, with no ".." component, no drive letter and no leading slash or
+// backslash. The engine applies the same rule to addResource, the utilities to
+// the files they open.
 bool isSafeResourceName(std::string_view name);
 
 }  // namespace kv::formats

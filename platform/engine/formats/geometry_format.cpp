@@ -1,7 +1,5 @@
 #include "geometry_format.h"
 
-#include <cstring>
-
 #include "byte_io.h"
 
 namespace kv::formats {
@@ -51,17 +49,17 @@ std::optional<GeometryData> parseGeometry(const uint8_t* data, size_t size, Form
         if (error) *error = e;
         return std::nullopt;
     };
-    if (!data || size == 0) return fail(FormatError::Empty);
-    if (size < 4) return fail(FormatError::Truncated);
-    if (std::memcmp(data, kMagic, 4) != 0) return fail(FormatError::BadMagic);
-    detail::ByteReader in(data + 4, size - 4);
+    detail::ByteReader in(data, size);
+    if (const FormatError e = detail::readMagic(in, kMagic); e != FormatError::None) return fail(e);
     const uint32_t vertexCount = in.u32(), indexCount = in.u32(), jointCount = in.u32(), flags = in.u32();
     if (in.failed()) return fail(FormatError::Truncated);
     if (flags & ~kFlagSkinned) return fail(FormatError::Unsupported);
     const bool skinned = flags & kFlagSkinned;
     if (vertexCount > kMaxVertices || indexCount > kMaxIndices || jointCount > kMaxJoints)
         return fail(FormatError::TooLarge);
-    if (indexCount % 3 || (skinned && jointCount == 0)) return fail(FormatError::BadValue);
+    // A skinned geometry keeps its joint data in its vertices: without vertices
+    // nothing would say it was skinned.
+    if (indexCount % 3 || (skinned && (jointCount == 0 || vertexCount == 0))) return fail(FormatError::BadValue);
     // Counts are checked against the bytes present before anything is allocated.
     const uint64_t expected = expectedSize(vertexCount, indexCount, jointCount, skinned);
     if (size < expected) return fail(FormatError::Truncated);

@@ -15,7 +15,7 @@
 //   float32  inverseBindMatrices[jointCount][16]   (column-major)
 //
 // The file ends right after the last matrix. A skinned geometry has at least one
-// joint. All floats are finite.
+// vertex and one joint. All floats are finite.
 #pragma once
 
 #include <array>

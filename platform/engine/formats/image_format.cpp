@@ -1,5 +1,8 @@
 #include "image_format.h"
 
+#include <cstring>
+#include <utility>
+
 #include "byte_io.h"
 
 namespace kv::formats {
@@ -105,18 +108,41 @@ std::vector<uint8_t> writeTga(const Image& image) {
     if (image.width == 0 || image.height == 0 || image.width > kMaxImageEdge ||
         image.height > kMaxImageEdge || image.rgba.size() != size_t(image.width) * image.height * 4)
         return {};
-    detail::ByteWriter out;
-    const uint8_t header[12] = {0, 0, kTypeTrueColor, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    out.bytes(header, sizeof header);
-    out.u16(static_cast<uint16_t>(image.width));
-    out.u16(static_cast<uint16_t>(image.height));
-    out.u8(32);
-    out.u8(kDescriptorTopToBottom | 8);  // 8 alpha bits
-    for (size_t i = 0; i < image.rgba.size(); i += 4) {
-        const uint8_t p[4] = {image.rgba[i + 2], image.rgba[i + 1], image.rgba[i], image.rgba[i + 3]};
-        out.bytes(p, 4);
+    std::vector<uint8_t> out(tgaEncodedSize(image.width, image.height, 32));
+    encodeTga(image.rgba.data(), image.width, image.height, 32, TgaRows::TopFirst, out.data());
+    // RGBA in, BGRA in the file.
+    for (size_t i = kTgaHeaderBytes; i < out.size(); i += 4) std::swap(out[i], out[i + 2]);
+    return out;
+}
+
+size_t tgaEncodedSize(uint32_t width, uint32_t height, uint32_t bpp) {
+    if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF) return 0;
+    if (bpp != 24 && bpp != 32) return 0;
+    const uint64_t pixelBytes = uint64_t(width) * height * (bpp / 8);
+    if (pixelBytes > kMaxTgaPixelBytes) return 0;
+    return kTgaHeaderBytes + static_cast<size_t>(pixelBytes);
+}
+
+void encodeTga(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bpp, TgaRows rows,
+               uint8_t* out) {
+    std::memset(out, 0, kTgaHeaderBytes);
+    out[2] = kTypeTrueColor;
+    out[12] = static_cast<uint8_t>(width & 0xFF);
+    out[13] = static_cast<uint8_t>(width >> 8);
+    out[14] = static_cast<uint8_t>(height & 0xFF);
+    out[15] = static_cast<uint8_t>(height >> 8);
+    out[16] = static_cast<uint8_t>(bpp);
+    out[17] = static_cast<uint8_t>((rows == TgaRows::TopFirst ? kDescriptorTopToBottom : 0) |
+                                   (bpp == 32 ? 8 : 0));  // alpha bits
+
+    const size_t row = size_t(width) * (bpp / 8);
+    uint8_t* dst = out + kTgaHeaderBytes;
+    if (rows == TgaRows::TopFirst) {
+        std::memcpy(dst, pixels, row * height);
+        return;
     }
-    return out.take();
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(dst + size_t(height - 1 - y) * row, pixels + size_t(y) * row, row);
 }
 
 }  // namespace kv::formats

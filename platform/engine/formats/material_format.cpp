@@ -34,7 +34,7 @@ std::optional<MaterialDesc> parseMaterial(const uint8_t* data, size_t size, Form
             std::string name, map;
             if (!detail::hasAttribute(c, "name") || !detail::hasAttribute(c, "map"))
                 return fail(FormatError::MissingAttribute);
-            detail::readString(c, "name", name);
+            if (!detail::readName(c, "name", name, e)) return fail(e);
             detail::readString(c, "map", map);
             if (name.empty()) return fail(FormatError::BadValue);
             if (!isSafeResourceName(map)) return fail(FormatError::UnsafeReference);
@@ -45,7 +45,7 @@ std::optional<MaterialDesc> parseMaterial(const uint8_t* data, size_t size, Form
             std::string name;
             std::array<float, 4> v{0, 0, 0, 0};
             if (!detail::hasAttribute(c, "name")) return fail(FormatError::MissingAttribute);
-            detail::readString(c, "name", name);
+            if (!detail::readName(c, "name", name, e)) return fail(e);
             if (name.empty()) return fail(FormatError::BadValue);
             if (!detail::readFloat(c, "a", v[0], e) || !detail::readFloat(c, "b", v[1], e) ||
                 !detail::readFloat(c, "c", v[2], e) || !detail::readFloat(c, "d", v[3], e))

@@ -38,7 +38,7 @@ bool parseCommand(const XmlNode* el, PipelineCommand& cmd, FormatError& e) {
         e = FormatError::UnknownElement;
         return false;
     }
-    detail::readString(el, "context", cmd.context);
+    if (!detail::readName(el, "context", cmd.context, e)) return false;
     if (needsContext && cmd.context.empty()) {
         e = FormatError::MissingAttribute;
         return false;
@@ -66,7 +66,7 @@ std::optional<PipelineDesc> parsePipeline(const uint8_t* data, size_t size, Form
         if (detail::nameOf(s) != "Stage") return fail(FormatError::UnknownElement);
         if (pipeline.stages.size() >= kMaxPipelineStages) return fail(FormatError::TooLarge);
         PipelineStage stage;
-        detail::readString(s, "name", stage.name);
+        if (!detail::readName(s, "name", stage.name, e)) return fail(e);
         for (const XmlNode* c = s->first_node(); c; c = c->next_sibling()) {
             if (c->type() != rapidxml::node_element) continue;
             if (++commands > kMaxPipelineCommands) return fail(FormatError::TooLarge);

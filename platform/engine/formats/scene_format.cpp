@@ -77,7 +77,7 @@ struct SceneParser {
         } else {
             return fail(FormatError::UnknownElement);
         }
-        detail::readString(el, "name", node.name);
+        if (!detail::readName(el, "name", node.name, error)) return false;
         if (!readTransform(el, node.transform)) return false;
 
         const bool childInside = insideModel || node.kind == SceneNodeKind::Model;

@@ -19,7 +19,7 @@ bool parseContext(const XmlNode* el, ShaderContextDesc& ctx, FormatError& e) {
         e = FormatError::MissingAttribute;
         return false;
     }
-    detail::readString(el, "id", ctx.id);
+    if (!detail::readName(el, "id", ctx.id, e)) return false;
     if (ctx.id.empty()) {
         e = FormatError::BadValue;
         return false;

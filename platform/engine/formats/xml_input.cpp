@@ -13,12 +13,45 @@ bool startsWith(const char* p, const char* end, std::string_view s) {
     return static_cast<size_t>(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
 }
 
-// An upper bound of the element nesting depth. Comments, CDATA, processing
-// instructions and declarations are skipped so their text cannot count.
-bool depthWithin(const char* p, const char* end, int maxDepth) {
+bool isXmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// At "&#": whether a whole character reference follows and names a character
+// XML allows. rapidxml would decode "&#;" as NUL, read letters as decimal
+// digits and let a long number wrap around, so it never sees one that fails.
+bool characterReferenceOk(const char* p, const char* end) {
+    p += 2;
+    const bool hex = p < end && *p == 'x';
+    if (hex) ++p;
+    uint32_t code = 0;
+    int digits = 0;
+    for (; p < end && *p != ';'; ++p, ++digits) {
+        int d;
+        if (*p >= '0' && *p <= '9') {
+            d = *p - '0';
+        } else if (hex && *p >= 'a' && *p <= 'f') {
+            d = *p - 'a' + 10;
+        } else if (hex && *p >= 'A' && *p <= 'F') {
+            d = *p - 'A' + 10;
+        } else {
+            return false;
+        }
+        code = code * (hex ? 16 : 10) + uint32_t(d);
+        if (code > 0x10FFFF) return false;
+    }
+    return p < end && digits > 0 && isXmlChar(code);
+}
+
+// An upper bound of the element nesting depth, and every character reference
+// sound. Comments, CDATA, processing instructions and declarations are skipped
+// so their text cannot count towards the depth.
+bool markupWithin(const char* p, const char* end, int maxDepth) {
     int depth = 0;
     while (p < end) {
         if (*p != '<') {
+            if (startsWith(p, end, "&#") && !characterReferenceOk(p, end)) return false;
             ++p;
             continue;
         }
@@ -42,6 +75,7 @@ bool depthWithin(const char* p, const char* end, int maxDepth) {
             const char* q = p + 1;
             char quote = 0;
             while (q < end) {
+                if (startsWith(q, end, "&#") && !characterReferenceOk(q, end)) return false;
                 if (quote) {
                     if (*q == quote) quote = 0;
                 } else if (*q == '"' || *q == '\'') {
@@ -97,7 +131,7 @@ bool XmlInput::parse(const uint8_t* data, size_t size, int maxDepth, FormatError
         return false;
     }
     const char* begin = reinterpret_cast<const char*>(data);
-    if (!depthWithin(begin, begin + size, maxDepth)) {
+    if (!markupWithin(begin, begin + size, maxDepth)) {
         error = FormatError::MalformedXml;
         return false;
     }
@@ -138,6 +172,17 @@ bool hasAttribute(const XmlNode* node, const char* attr) { return node->first_at
 
 bool readString(const XmlNode* node, const char* attr, std::string& out) {
     if (const auto* a = node->first_attribute(attr)) out.assign(valueOf(a));
+    return true;
+}
+
+bool readName(const XmlNode* node, const char* attr, std::string& out, FormatError& error) {
+    const auto* a = node->first_attribute(attr);
+    if (!a) return true;
+    if (!isPlainName(valueOf(a))) {
+        error = FormatError::BadValue;
+        return false;
+    }
+    out.assign(valueOf(a));
     return true;
 }
 

@@ -39,6 +39,8 @@ std::string_view nameOf(const XmlNode* node);
 // Attribute readers: an absent attribute leaves the value and returns true;
 // a present one that does not parse sets error and returns false.
 bool readString(const XmlNode* node, const char* attr, std::string& out);
+// A name (see isPlainName); one with a control character sets BadValue.
+bool readName(const XmlNode* node, const char* attr, std::string& out, FormatError& error);
 bool readFloat(const XmlNode* node, const char* attr, float& out, FormatError& error);
 bool readUint(const XmlNode* node, const char* attr, uint32_t& out, FormatError& error);
 bool readBool(const XmlNode* node, const char* attr, bool& out, FormatError& error);

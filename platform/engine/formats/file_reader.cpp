@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace kvu {
+namespace kv::formats {
 
 ReadStatus readFileBounded(const std::string &path, size_t maxBytes, std::vector<char> &out) {
     out.clear();
@@ -44,4 +44,4 @@ ReadStatus readFileBounded(const std::string &path, size_t maxBytes, std::vector
     }
 }
 
-}  // namespace kvu
+}  // namespace kv::formats
