@@ -274,24 +274,18 @@ class DemoScreensTest(unittest.TestCase):
         def crowd(client):
             return list(client.samples(0.0, 0.45, 1.0, 0.85, step=2))
 
-        def ink(client):
-            return sum(1 for p in client.samples(TEXT_X, TEXT_Y, TEXT_X + 4 * glyph_w, TEXT_Y + TEXT_SIZE, step=1)
-                       if min(p) > 200)
-
         self.program.key("space")
-        deadline = time.monotonic() + 20
-        last = self.shoot("freezing")
-        while True:
-            shown = self.shoot("frozen")
-            if crowd(shown) == crowd(last) and strip(shown) == strip(last):
-                break
-            self.assertLess(time.monotonic(), deadline, "the scene kept changing after Space")
-            last = shown
-        self.assertGreater(ink(shown), 10, "the text is shown")
+        last = [self.wait_shot(lambda c: True, "a shot")]
+
+        def still(client):
+            same = crowd(client) == crowd(last[0]) and strip(client) == strip(last[0])
+            last[0] = client
+            return same
+
+        shown = self.wait_shot(still, "two equal shots after Space (the crowd frozen)", timeout=20)
+        self.assertGreater(text_ink(shown), 10, "the text is shown")
         self.program.key("F9")
-        deadline = time.monotonic() + 20
-        while ink(hidden := self.shoot("hidden")) > 0:
-            self.assertLess(time.monotonic(), deadline, "the text stayed after F9")
+        hidden = self.wait_shot(lambda c: text_ink(c) == 0, "the text hidden after F9", timeout=20)
         marked = [(x, y, a, b) for (x, y), a, b in zip(under, strip(hidden), strip(shown))
                   if max(abs(i - j) for i, j in zip(a, b)) > 4]
         self.assertEqual(len(marked), 0, "pixels under the text that it changed (x, y, without text, with), "
