@@ -2,26 +2,19 @@
 // its benchmark: whole files, and the folder of each resource type.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "file_reader.h"
 
 namespace kvtest {
 
 inline const char *const kContentFolders[8] = {"models",  "models",  "models",   "materials",
                                                "shaders", "shaders", "textures", "textures"};
 
+// Any generated file is far below this bound.
 inline bool readFile(const std::string &path, std::vector<char> &out) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    out.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.insert(out.end(), buffer, buffer + n);
-    std::fclose(f);
-    return true;
+    return kv::formats::readFileBounded(path, size_t(256) << 20, out) == kv::formats::ReadStatus::Ok;
 }
 
 }  // namespace kvtest
