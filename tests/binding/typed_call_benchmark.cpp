@@ -12,6 +12,7 @@
 #include "engine_binding.h"
 #include "engine_calls.h"
 #include "library_binding.h"
+#include "seconds_clock.h"
 
 using namespace binding;
 
@@ -20,25 +21,14 @@ namespace {
 constexpr int Calls = 1000000;
 constexpr int Trials = 7;
 
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Nanoseconds per call, the best of several trials.
 template <class Body>
 double measure(Body body) {
     double best = 1e30;
     for (int trial = 0; trial < Trials; ++trial) {
-        const double start = now();
+        const double start = secondsNow();
         for (int i = 0; i < Calls; ++i) body(i);
-        best = std::min(best, (now() - start) * 1e9 / Calls);
+        best = std::min(best, (secondsNow() - start) * 1e9 / Calls);
     }
     return best;
 }

@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "engine_probe.h"
+#include "seconds_clock.h"
 
 namespace {
 
 const char kPipeline[] = "<Pipeline><Stage name=\"main\"><ClearTarget/></Stage></Pipeline>";
-
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Builds with `build`, times `act`; best and worst of `rounds` in milliseconds.
 void measure(const char *what, int rounds, const std::function<void(kv::EngineProbe &)> &build,
@@ -35,9 +25,9 @@ void measure(const char *what, int rounds, const std::function<void(kv::EnginePr
     for (int i = 0; i < rounds; ++i) {
         engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline));
         build(engine);
-        double start = now();
+        double start = secondsNow();
         act(engine);
-        times.push_back((now() - start) * 1e3);
+        times.push_back((secondsNow() - start) * 1e3);
     }
     std::sort(times.begin(), times.end());
     std::printf("%-52s best %9.2f ms  worst %9.2f ms  (%d rounds)\n", what, times.front(), times.back(),

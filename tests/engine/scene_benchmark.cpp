@@ -18,19 +18,9 @@
 #include "content_files.h"
 #include "engine_probe.h"
 #include "program_state.h"
+#include "seconds_clock.h"
 
 namespace {
-
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 size_t workingSet() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -66,8 +56,8 @@ double measure(F &&frame, double seconds, int *framesOut = nullptr) {
     for (int i = 0; i < 10; ++i)
         frame();
     int frames = 0;
-    double start = now(), elapsed = 0;
-    while ((elapsed = now() - start) < seconds) {
+    double start = secondsNow(), elapsed = 0;
+    while ((elapsed = secondsNow() - start) < seconds) {
         frame();
         ++frames;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app.h"
+#include "bind_once.h"
 #include "crowd_math.h"
 #include "engine_binding.h"
 #include "engine_calls.h"
@@ -17,16 +18,6 @@
 
 namespace port {
 namespace {
-
-class BindOnce : public ::testing::Environment {
-public:
-    void SetUp() override {
-        SetEnvironmentVariableA("KORVANE_TRACE", "");
-        binding::loadEngineBinding();
-        win32::bindWin32Routines();
-    }
-};
-const auto* const bindOnce = ::testing::AddGlobalTestEnvironment(new BindOnce);
 
 // Each test writes a fresh trace file; the engine is released before it starts.
 class PortEngine : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bind_once.h"
 #include "demo.h"
 #include "engine_binding.h"
 #include "engine_calls.h"
@@ -22,16 +23,6 @@
 
 namespace port {
 namespace {
-
-class BindOnce : public ::testing::Environment {
-public:
-    void SetUp() override {
-        SetEnvironmentVariableA("KORVANE_TRACE", "");
-        binding::loadEngineBinding();
-        win32::bindWin32Routines();
-    }
-};
-const auto* const bindOnce = ::testing::AddGlobalTestEnvironment(new BindOnce);
 
 HWND hwndOf(guikit::WindowId w) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(guikit::nativeHandle(w)));
