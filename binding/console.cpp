@@ -18,25 +18,28 @@ HANDLE openConsoleOutput() {
         AllocConsole();
         // The standard handles of a windowed program may lead anywhere (or
         // nowhere); CONOUT$ is the console's own screen buffer.
-        consoleOutput = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+        consoleOutput =
+            CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
     }
     return consoleOutput;
 }
 
-bool isWanted(const INPUT_RECORD& record, bool enterOnly) {
-    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return false;
-    if (!enterOnly) return true;
+bool isWanted(const INPUT_RECORD &record, bool enterOnly) {
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
+        return false;
+    if (!enterOnly)
+        return true;
     return record.Event.KeyEvent.wVirtualKeyCode == VK_RETURN ||
            record.Event.KeyEvent.uChar.AsciiChar == '\r';
 }
 
 bool waitForKey(bool enterOnly) {
-    HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
-    if (input == INVALID_HANDLE_VALUE) return false;
+    HANDLE input =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE)
+        return false;
     // Only a key pressed after the message counts.
     FlushConsoleInputBuffer(input);
     bool pressed = false;
@@ -47,10 +50,12 @@ bool waitForKey(bool enterOnly) {
         // where waiting on the handle instead would never end.
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!ReadConsoleInputA(input, &record, 1, &count)) break;
+        if (!ReadConsoleInputA(input, &record, 1, &count))
+            break;
         if (count == 0) {
             // A console that signals without ever delivering can't be read.
-            if (++emptyReads > 1000) break;
+            if (++emptyReads > 1000)
+                break;
             continue;
         }
         emptyReads = 0;
@@ -67,15 +72,20 @@ bool waitForKey(bool enterOnly) {
 
 void writeConsole(std::string_view text) {
     HANDLE output = openConsoleOutput();
-    if (output == INVALID_HANDLE_VALUE) return;
+    if (output == INVALID_HANDLE_VALUE)
+        return;
     DWORD written = 0;
     if (!WriteConsoleA(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
         WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-bool waitForKeyPress() { return waitForKey(false); }
+bool waitForKeyPress() {
+    return waitForKey(false);
+}
 
-bool waitForEnter() { return waitForKey(true); }
+bool waitForEnter() {
+    return waitForKey(true);
+}
 
 void fatalError(std::string_view report) {
     writeConsole(report);

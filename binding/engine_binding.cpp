@@ -9,25 +9,24 @@ uint32_t engineLibrary = 0;
 uint32_t utilsLibrary = 0;
 
 namespace routines {
-RoutineNumber getVersionString = NotBound, init = NotBound, release = NotBound,
-              resize = NotBound, render = NotBound, clear = NotBound,
-              setActiveCamera = NotBound, getOption = NotBound, setOption = NotBound,
-              showOverlay = NotBound, getResourceType = NotBound, addResource = NotBound,
-              removeResource = NotBound, loadResource = NotBound, getResourceData = NotBound,
-              updateResourceData = NotBound, queryUnloadedResource = NotBound,
-              getResourcePath = NotBound, setResourcePath = NotBound,
-              releaseUnusedResources = NotBound, getNodeType = NotBound, getNodeName = NotBound,
-              getNodeChild = NotBound, addNodes = NotBound, removeNode = NotBound,
-              setNodeActivation = NotBound, getNodeTransform = NotBound,
+RoutineNumber getVersionString = NotBound, init = NotBound, release = NotBound, resize = NotBound,
+              render = NotBound, clear = NotBound, setActiveCamera = NotBound, getOption = NotBound,
+              setOption = NotBound, showOverlay = NotBound, getResourceType = NotBound,
+              addResource = NotBound, removeResource = NotBound, loadResource = NotBound,
+              getResourceData = NotBound, updateResourceData = NotBound,
+              queryUnloadedResource = NotBound, getResourcePath = NotBound,
+              setResourcePath = NotBound, releaseUnusedResources = NotBound, getNodeType = NotBound,
+              getNodeName = NotBound, getNodeChild = NotBound, addNodes = NotBound,
+              removeNode = NotBound, setNodeActivation = NotBound, getNodeTransform = NotBound,
               setNodeTransform = NotBound, getNodeTransformMatrices = NotBound,
-              setNodeTransformMatrix = NotBound, addGroupNode = NotBound,
-              getGroupParam = NotBound, setGroupParam = NotBound, addModelNode = NotBound,
-              setupModelAnimStage = NotBound, setModelAnimParams = NotBound,
-              setModelMorpher = NotBound, addMeshNode = NotBound, getMeshParam = NotBound,
-              setMeshParam = NotBound, getMeshData = NotBound, setMeshUniform = NotBound,
-              addJointNode = NotBound, addLightNode = NotBound, getLightParam = NotBound,
-              setLightParam = NotBound, addCameraNode = NotBound, getCameraParam = NotBound,
-              setCameraParam = NotBound, overwriteCameraPlanes = NotBound;
+              setNodeTransformMatrix = NotBound, addGroupNode = NotBound, getGroupParam = NotBound,
+              setGroupParam = NotBound, addModelNode = NotBound, setupModelAnimStage = NotBound,
+              setModelAnimParams = NotBound, setModelMorpher = NotBound, addMeshNode = NotBound,
+              getMeshParam = NotBound, setMeshParam = NotBound, getMeshData = NotBound,
+              setMeshUniform = NotBound, addJointNode = NotBound, addLightNode = NotBound,
+              getLightParam = NotBound, setLightParam = NotBound, addCameraNode = NotBound,
+              getCameraParam = NotBound, setCameraParam = NotBound,
+              overwriteCameraPlanes = NotBound;
 RoutineNumber loadResourcesFromDisk = NotBound, initOpenGL = NotBound, releaseOpenGL = NotBound,
               swapBuffers = NotBound, showText = NotBound, freeMem = NotBound,
               createTGAImage = NotBound;
@@ -35,7 +34,7 @@ RoutineNumber loadResourcesFromDisk = NotBound, initOpenGL = NotBound, releaseOp
 
 namespace {
 
-[[noreturn]] void missingLibrary(const char* message) {
+[[noreturn]] void missingLibrary(const char *message) {
     writeConsole(message);
     writeConsole("Press any key to exit.");
     waitForKeyPress();  // input that can't be read ends the wait at once
@@ -81,10 +80,10 @@ void bindEngine(uint32_t lib) {
     getNodeTransform = bindFunction(
         lib, "+getNodeTransform",
         {UInt32, UInt32, UInt32, UInt32, UInt32, UInt32, UInt32, UInt32, UInt32, UInt32}, Int8);
-    setNodeTransform = bindFunction(lib, "+setNodeTransform",
-                                    {UInt32, Float32, Float32, Float32, Float32, Float32, Float32,
-                                     Float32, Float32, Float32},
-                                    Int8);
+    setNodeTransform = bindFunction(
+        lib, "+setNodeTransform",
+        {UInt32, Float32, Float32, Float32, Float32, Float32, Float32, Float32, Float32, Float32},
+        Int8);
     getNodeTransformMatrices =
         bindFunction(lib, "+getNodeTransformMatrices", {UInt32, UInt32, UInt32}, Int8);
     setNodeTransformMatrix = bindFunction(lib, "+setNodeTransformMatrix", {UInt32, UInt32}, Int8);
@@ -92,8 +91,8 @@ void bindEngine(uint32_t lib) {
     getGroupParam = bindFunction(lib, "+getGroupParam", {UInt32, Int32}, Float32);
     setGroupParam = bindFunction(lib, "+setGroupParam", {UInt32, Int32, Float32}, Int8);
     addModelNode = bindFunction(lib, "+addModelNode", {UInt32, UInt32, UInt32}, UInt32);
-    setupModelAnimStage = bindFunction(lib, "+setupModelAnimStage",
-                                       {UInt32, UInt32, UInt32, UInt32, Int8}, Int8);
+    setupModelAnimStage =
+        bindFunction(lib, "+setupModelAnimStage", {UInt32, UInt32, UInt32, UInt32, Int8}, Int8);
     setModelAnimParams =
         bindFunction(lib, "+setModelAnimParams", {UInt32, UInt32, Float32, Float32}, Int8);
     setModelMorpher = bindFunction(lib, "+setModelMorpher", {UInt32, UInt32, Float32}, Int8);
@@ -137,10 +136,12 @@ void bindUtils(uint32_t lib) {
 // routine is called, and then the typed call reports it.
 void loadEngineBinding() {
     engineLibrary = openLibrary("Korvane.dll");
-    if (engineLibrary == 0) missingLibrary("Couldn't open the Korvane DLL\n");
+    if (engineLibrary == 0)
+        missingLibrary("Couldn't open the Korvane DLL\n");
     bindEngine(engineLibrary);
     utilsLibrary = openLibrary("KorvaneUtils.dll");
-    if (utilsLibrary == 0) missingLibrary("Couldn't open the KorvaneUtils DLL\n");
+    if (utilsLibrary == 0)
+        missingLibrary("Couldn't open the KorvaneUtils DLL\n");
     bindUtils(utilsLibrary);
 }
 

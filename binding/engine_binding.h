@@ -22,10 +22,10 @@ void loadEngineBinding();
 namespace routines {
 // Korvane.dll
 extern RoutineNumber getVersionString, init, release, resize, render, clear, setActiveCamera,
-    getOption, setOption, showOverlay, getResourceType, addResource, removeResource,
-    loadResource, getResourceData, updateResourceData, queryUnloadedResource, getResourcePath,
-    setResourcePath, releaseUnusedResources, getNodeType, getNodeName, getNodeChild, addNodes,
-    removeNode, setNodeActivation, getNodeTransform, setNodeTransform, getNodeTransformMatrices,
+    getOption, setOption, showOverlay, getResourceType, addResource, removeResource, loadResource,
+    getResourceData, updateResourceData, queryUnloadedResource, getResourcePath, setResourcePath,
+    releaseUnusedResources, getNodeType, getNodeName, getNodeChild, addNodes, removeNode,
+    setNodeActivation, getNodeTransform, setNodeTransform, getNodeTransformMatrices,
     setNodeTransformMatrix, addGroupNode, getGroupParam, setGroupParam, addModelNode,
     setupModelAnimStage, setModelAnimParams, setModelMorpher, addMeshNode, getMeshParam,
     setMeshParam, getMeshData, setMeshUniform, addJointNode, addLightNode, getLightParam,

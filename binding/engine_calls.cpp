@@ -16,20 +16,21 @@ namespace {
 class StringCopy {
 public:
     explicit StringCopy(std::string_view text)
-        : block_(static_cast<char*>(std::malloc(text.size() + 1))) {
-        if (block_ == nullptr) return;
+        : block_(static_cast<char *>(std::malloc(text.size() + 1))) {
+        if (block_ == nullptr)
+            return;
         std::memcpy(block_, text.data(), text.size());
         block_[text.size()] = '\0';
     }
     ~StringCopy() { std::free(block_); }
-    StringCopy(const StringCopy&) = delete;
-    StringCopy& operator=(const StringCopy&) = delete;
+    StringCopy(const StringCopy &) = delete;
+    StringCopy &operator=(const StringCopy &) = delete;
 
     // The UInt32 argument: the block's address as a port number.
     double address() const { return static_cast<double>(reinterpret_cast<uintptr_t>(block_)); }
 
 private:
-    char* block_;
+    char *block_;
 };
 
 }  // namespace
@@ -39,19 +40,23 @@ double init(std::string_view pipelineFile) {
     return callFunction(routines::init, {file.address()});
 }
 
-void release() { callProcedure(routines::release, {}); }
+void release() {
+    callProcedure(routines::release, {});
+}
 
 void resize(double x, double y, double width, double height) {
     callProcedure(routines::resize, {x, y, width, height});
 }
 
-void render() { callProcedure(routines::render, {}); }
+void render() {
+    callProcedure(routines::render, {});
+}
 
 double setOption(double optionId, double value) {
     return callFunction(routines::setOption, {optionId, value});
 }
 
-void showOverlay(const std::array<double, 16>& corners, double layer, double materialRes) {
+void showOverlay(const std::array<double, 16> &corners, double layer, double materialRes) {
     double arguments[18];
     std::memcpy(arguments, corners.data(), sizeof(double) * 16);
     arguments[16] = layer;
@@ -78,8 +83,8 @@ double setNodeTransform(double node, double tx, double ty, double tz, double rx,
     return callFunction(routines::setNodeTransform, {node, tx, ty, tz, rx, ry, rz, sx, sy, sz});
 }
 
-double setupModelAnimStage(double node, double stage, double animRes,
-                           std::string_view stageString, double stageFlag) {
+double setupModelAnimStage(double node, double stage, double animRes, std::string_view stageString,
+                           double stageFlag) {
     const StringCopy copy(stageString);
     return callFunction(routines::setupModelAnimStage,
                         {node, stage, animRes, copy.address(), stageFlag});
@@ -116,9 +121,13 @@ double initOpenGL(double deviceContext) {
     return callFunction(routines::initOpenGL, {deviceContext});
 }
 
-void releaseOpenGL() { callProcedure(routines::releaseOpenGL, {}); }
+void releaseOpenGL() {
+    callProcedure(routines::releaseOpenGL, {});
+}
 
-void swapBuffers() { callProcedure(routines::swapBuffers, {}); }
+void swapBuffers() {
+    callProcedure(routines::swapBuffers, {});
+}
 
 void showText(std::string_view text, double x, double y, double size, double layer,
               double fontMaterial) {

@@ -14,14 +14,14 @@ void release();
 void resize(double x, double y, double width, double height);
 void render();
 double setOption(double optionId, double value);
-void showOverlay(const std::array<double, 16>& corners, double layer, double materialRes);
+void showOverlay(const std::array<double, 16> &corners, double layer, double materialRes);
 double addResource(double resType, std::string_view resName, double flags);
 void setResourcePath(double resType, std::string_view path);
 double addNodes(double parentNode, double sceneRes);
 double setNodeTransform(double node, double tx, double ty, double tz, double rx, double ry,
                         double rz, double sx, double sy, double sz);
-double setupModelAnimStage(double node, double stage, double animRes,
-                           std::string_view stageString, double stageFlag);
+double setupModelAnimStage(double node, double stage, double animRes, std::string_view stageString,
+                           double stageFlag);
 double setModelAnimParams(double node, double stage, double time, double weight);
 double addLightNode(double parentNode, std::string_view nodeName, double materialRes,
                     std::string_view lightingName, std::string_view shadowMapName);

@@ -8,8 +8,9 @@ namespace binding {
 struct GenericCallResult {
     uint32_t eax;
     uint32_t edx;
-    float st0;           // the x87 stack top, taken only for a float result
-    int32_t stackDelta;  // ESP after the call (and the caller's clean-up) minus ESP before the pushes
+    float st0;  // the x87 stack top, taken only for a float result
+    int32_t
+        stackDelta;  // ESP after the call (and the caller's clean-up) minus ESP before the pushes
 };
 
 enum GenericCallFlags : uint32_t {
@@ -22,5 +23,5 @@ enum GenericCallFlags : uint32_t {
 // Pushes words[count-1] .. words[0], calls entry and fills *result. ESP is put
 // back from a saved register whatever the callee did, so a convention mismatch
 // shows up in stackDelta instead of corrupting the caller's frame.
-extern "C" void quillonGenericCall(const void* entry, const uint32_t* words, uint32_t count,
-                                   uint32_t flags, binding::GenericCallResult* result);
+extern "C" void quillonGenericCall(const void *entry, const uint32_t *words, uint32_t count,
+                                   uint32_t flags, binding::GenericCallResult *result);

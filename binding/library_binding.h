@@ -16,11 +16,11 @@
 namespace binding {
 
 struct BoundRoutine {
-    void* entryAddress;                  // what the export lookup returned
-    std::string name;                    // as passed to bindFunction, "+" included
-    std::vector<TypeCode> argumentTypes; // in the order of the C declaration
-    uint32_t resultType;                 // a TypeCode, or NoResult
-    bool cConvention;                    // caller removes the arguments
+    void *entryAddress;                   // what the export lookup returned
+    std::string name;                     // as passed to bindFunction, "+" included
+    std::vector<TypeCode> argumentTypes;  // in the order of the C declaration
+    uint32_t resultType;                  // a TypeCode, or NoResult
+    bool cConvention;                     // caller removes the arguments
 };
 
 // Every bound function in binding order; entries are only ever appended.
@@ -30,7 +30,7 @@ extern std::vector<uint32_t> openedLibraries;
 
 // LoadLibraryA under the bare file name (the platform's search order applies);
 // a loaded library is recorded in openedLibraries. 0 when it can't be loaded.
-uint32_t openLibrary(const char* fileName);
+uint32_t openLibrary(const char *fileName);
 
 // A leading "+" selects the C convention and is not part of the looked-up
 // name; without it the callee removes its own arguments (stdcall). -1 when the

@@ -6,7 +6,8 @@ namespace detail {
 
 // NaN and values past the 64-bit range have no integer and pass 0.
 uint32_t wideIntegerWord(double value) {
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return 0;
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return 0;
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(value)));
 }
 
@@ -18,8 +19,7 @@ bool isKnownType(uint32_t code) {
     case TypeCode::Int16:
     case TypeCode::Int32:
     case TypeCode::UInt32:
-    case TypeCode::Float32:
-        return true;
+    case TypeCode::Float32: return true;
     }
     return false;
 }
@@ -27,15 +27,12 @@ bool isKnownType(uint32_t code) {
 double resultNumber(TypeCode type, uint32_t eax, float st0) {
     switch (type) {
     case TypeCode::Int8:
-        return static_cast<int8_t>(eax & 0xFFu);  // booleans read 0 or 1 whatever the upper bits hold
-    case TypeCode::Int16:
-        return static_cast<int16_t>(eax & 0xFFFFu);
-    case TypeCode::Int32:
-        return static_cast<int32_t>(eax);
-    case TypeCode::UInt32:
-        return eax;
-    case TypeCode::Float32:
-        return st0;
+        return static_cast<int8_t>(eax &
+                                   0xFFu);  // booleans read 0 or 1 whatever the upper bits hold
+    case TypeCode::Int16: return static_cast<int16_t>(eax & 0xFFFFu);
+    case TypeCode::Int32: return static_cast<int32_t>(eax);
+    case TypeCode::UInt32: return eax;
+    case TypeCode::Float32: return st0;
     }
     return 0;
 }

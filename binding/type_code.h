@@ -54,7 +54,7 @@ inline uint32_t integerWord(double value) {
 // the 64-bit range pass 0), Float32 the nearest float's bits. False for a code
 // that is not one of the five. Inline, and tested in the order of how often
 // the codes occur, because it runs for every argument of every call.
-inline bool argumentWord(TypeCode type, double value, uint32_t& word) {
+inline bool argumentWord(TypeCode type, double value, uint32_t &word) {
     if (type == TypeCode::UInt32 || type == TypeCode::Int32) {
         word = detail::integerWord(value);
         return true;

@@ -18,7 +18,7 @@ constexpr size_t LocalWords = 32;
 // The fatal errors live out of the call's way: the call itself keeps a small
 // frame and no clean-up code.
 template <class... Values>
-[[noreturn, gnu::noinline, gnu::cold]] void fatal(const char* format, Values... values) {
+[[noreturn, gnu::noinline, gnu::cold]] void fatal(const char *format, Values... values) {
     char text[512];
     std::snprintf(text, sizeof text, format, values...);
     fatalError(text);
@@ -29,21 +29,21 @@ template <class... Values>
           static_cast<long>(routine), static_cast<unsigned>(routineTable.size()));
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void wrongKind(const BoundRoutine& entry) {
+[[noreturn, gnu::noinline, gnu::cold]] void wrongKind(const BoundRoutine &entry) {
     fatal(entry.resultType != NoResult
               ? "Fatal error: %s is bound as a function but was called as a procedure.\n"
               : "Fatal error: %s is bound as a procedure but was called as a function.\n",
           entry.name.c_str());
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void wrongCount(const BoundRoutine& entry, size_t count) {
+[[noreturn, gnu::noinline, gnu::cold]] void wrongCount(const BoundRoutine &entry, size_t count) {
     const auto declared = static_cast<unsigned>(entry.argumentTypes.size());
     fatal("Fatal error: %s takes %u argument%s but was called with %u.\n", entry.name.c_str(),
           declared, declared == 1 ? "" : "s", static_cast<unsigned>(count));
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void unknownType(const BoundRoutine& entry, size_t argument,
-                                                         uint32_t code) {
+[[noreturn, gnu::noinline, gnu::cold]] void unknownType(const BoundRoutine &entry, size_t argument,
+                                                        uint32_t code) {
     if (argument == 0)
         fatal("Fatal error: %s has the unknown result type code 0x%08lx.\n", entry.name.c_str(),
               static_cast<unsigned long>(code));
@@ -62,21 +62,25 @@ template <class... Values>
 
 // A routine number that names a bound function of the kind called, with as
 // many arguments as it declares and, for a function, a result type known.
-inline const BoundRoutine& checkedRoutine(RoutineNumber routine, bool asFunction,
+inline const BoundRoutine &checkedRoutine(RoutineNumber routine, bool asFunction,
                                           size_t argumentCount) {
     // As unsigned, -1 and every number past the end fail alike.
-    if (static_cast<uint32_t>(routine) >= routineTable.size()) badRoutineNumber(routine);
-    const BoundRoutine& entry = routineTable[static_cast<uint32_t>(routine)];
-    if ((entry.resultType != NoResult) != asFunction) wrongKind(entry);
-    if (argumentCount != entry.argumentTypes.size()) wrongCount(entry, argumentCount);
-    if (asFunction && !isKnownType(entry.resultType)) unknownType(entry, 0, entry.resultType);
+    if (static_cast<uint32_t>(routine) >= routineTable.size())
+        badRoutineNumber(routine);
+    const BoundRoutine &entry = routineTable[static_cast<uint32_t>(routine)];
+    if ((entry.resultType != NoResult) != asFunction)
+        wrongKind(entry);
+    if (argumentCount != entry.argumentTypes.size())
+        wrongCount(entry, argumentCount);
+    if (asFunction && !isKnownType(entry.resultType))
+        unknownType(entry, 0, entry.resultType);
     return entry;
 }
 
 // Each argument as the one word its type passes.
-inline void convertArguments(const BoundRoutine& entry, const double* arguments, size_t count,
-                             uint32_t* words) {
-    const TypeCode* types = entry.argumentTypes.data();
+inline void convertArguments(const BoundRoutine &entry, const double *arguments, size_t count,
+                             uint32_t *words) {
+    const TypeCode *types = entry.argumentTypes.data();
     for (size_t i = 0; i < count; ++i)
         if (!argumentWord(types[i], arguments[i], words[i]))
             unknownType(entry, i + 1, static_cast<uint32_t>(types[i]));
@@ -85,7 +89,7 @@ inline void convertArguments(const BoundRoutine& entry, const double* arguments,
 // The call as the routine's entry describes it, copied out of the table
 // before the call: the callee may bind functions, and the table may move.
 struct CallTarget {
-    const void* entryAddress;
+    const void *entryAddress;
     uint32_t flags;
     TypeCode resultType;
     RoutineNumber routine;  // names the routine in a report after the call
@@ -94,17 +98,18 @@ struct CallTarget {
 // Checks the call against the routine's entry, puts the arguments into words
 // and says what to call.
 inline CallTarget prepareCall(RoutineNumber routine, bool asFunction,
-                              std::span<const double> arguments, uint32_t* words) {
-    const BoundRoutine& entry = checkedRoutine(routine, asFunction, arguments.size());
+                              std::span<const double> arguments, uint32_t *words) {
+    const BoundRoutine &entry = checkedRoutine(routine, asFunction, arguments.size());
     convertArguments(entry, arguments.data(), arguments.size(), words);
     // For the C convention the caller removes the words.
     uint32_t flags = entry.cConvention ? uint32_t{CallerRemovesArguments} : 0u;
-    if (entry.resultType == static_cast<uint32_t>(TypeCode::Float32)) flags |= FloatResult;
+    if (entry.resultType == static_cast<uint32_t>(TypeCode::Float32))
+        flags |= FloatResult;
     return {entry.entryAddress, flags, static_cast<TypeCode>(entry.resultType), routine};
 }
 
 // The foreign call, and the check that it left the stack as the convention says.
-inline GenericCallResult callWith(const CallTarget& target, const uint32_t* words, size_t count) {
+inline GenericCallResult callWith(const CallTarget &target, const uint32_t *words, size_t count) {
     GenericCallResult result;
     quillonGenericCall(target.entryAddress, words, static_cast<uint32_t>(count), target.flags,
                        &result);
@@ -126,7 +131,8 @@ struct CallResult {
 }
 
 // Argument lists up to LocalWords long stay on the stack.
-inline CallResult invoke(RoutineNumber routine, bool asFunction, std::span<const double> arguments) {
+inline CallResult invoke(RoutineNumber routine, bool asFunction,
+                         std::span<const double> arguments) {
     if (arguments.size() > LocalWords) [[unlikely]]
         return invokeLong(routine, asFunction, arguments);
     uint32_t words[LocalWords];

@@ -36,21 +36,20 @@ inline constexpr double atanSixteenths[17] = {
 // atan(t) for 0 <= t <= 1 in double precision: t is moved to the nearest
 // sixteenth c, atan(t) = atan(c) + atan(u) with u = (t - c) / (1 + t c), and
 // |u| <= 1/32 lets five terms of the series reach about 3e-18.
-inline double atanUnit(double t)
-{
+inline double atanUnit(double t) {
     const int k = static_cast<int>(t * 16.0 + 0.5);
     const double c = k * (1.0 / 16.0);
     const double u = (t - c) / (1.0 + t * c);
     const double u2 = u * u;
-    const double series = u * (1.0 - u2 * (1.0 / 3 - u2 * (1.0 / 5 - u2 * (1.0 / 7 - u2 * (1.0 / 9)))));
+    const double series =
+        u * (1.0 - u2 * (1.0 / 3 - u2 * (1.0 / 5 - u2 * (1.0 / 7 - u2 * (1.0 / 9)))));
     return atanSixteenths[k] + series;
 }
 
-} // namespace atan2_detail
+}  // namespace atan2_detail
 
 // Both arguments finite; the signs of zeros count as in atan2.
-inline float atan2Float(float y, float x)
-{
+inline float atan2Float(float y, float x) {
     using namespace atan2_detail;
     const bool yNegative = std::signbit(y);
     const bool xNegative = std::signbit(x);

@@ -10,10 +10,9 @@ namespace {
 constexpr float degToRad = 0.017453292f;
 constexpr unsigned char keyW = 0x57, keyS = 0x53, keyA = 0x41, keyD = 0x44;
 
-} // namespace
+}  // namespace
 
-void DemoApp::applyMovementKeys()
-{
+void DemoApp::applyMovementKeys() {
     const float s = 30.0f / frameRate * walkSpeed;
 
     if (keyDown[keyW]) {
@@ -42,8 +41,7 @@ void DemoApp::applyMovementKeys()
     }
 }
 
-void DemoApp::applyMouseLook(float dx, float dy)
-{
+void DemoApp::applyMouseLook(float dx, float dy) {
     camYaw = camYaw - dx / 100.0f * 30.0f;
     camPitch = camPitch + dy / 100.0f * 30.0f;
     if (camPitch > 90.0f)

@@ -32,7 +32,9 @@ struct Line {
     float slope, intercept;
 };
 
-constexpr Line lineOf(const Segment &s) { return {s.slope(), s.intercept()}; }
+constexpr Line lineOf(const Segment &s) {
+    return {s.slope(), s.intercept()};
+}
 
 // Indexed by how many of the limits 2 and 0.25 a distance within 4.5 is also
 // within, so the segment is found without a branch the scan would mispredict.
@@ -51,10 +53,9 @@ constexpr float nearDist2 = 20.5f;
 // A position that is never near anyone, for the padding of the scan arrays.
 constexpr float farAway = 1.0e15f;
 
-} // namespace
+}  // namespace
 
-float repulsionStrength(float d)
-{
+float repulsionStrength(float d) {
     // Beyond 4.5 (and for a NaN) there is no push; a knot belongs to the
     // segment below it, as each test is "within".
     if (!(d <= 4.5f))
@@ -63,16 +64,14 @@ float repulsionStrength(float d)
     return line.slope * d + line.intercept;
 }
 
-void Crowd::chooseTarget(CrowdMember &member)
-{
+void Crowd::chooseTarget(CrowdMember &member) {
     const float b = static_cast<float>(std::rand() % 360) / 360.0f * crowdFullTurn;
     const float r = static_cast<float>(std::rand() % 30);
     member.targetX = std::sin(b) * r;
     member.targetZ = std::cos(b) * r;
 }
 
-void Crowd::spawn()
-{
+void Crowd::spawn() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     const ResourceId characterResource = addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
     const ResourceId walkAnimResource = addResource(KvResourceType_Animation, "man.anim", 0);
@@ -96,8 +95,7 @@ void Crowd::spawn()
     sizeScan();
 }
 
-void Crowd::sizeScan()
-{
+void Crowd::sizeScan() {
     // Padded to whole groups of four with positions far from everyone.
     const size_t padded = (members.size() + 3) & ~size_t(3);
     scanX.assign(padded, farAway);
@@ -106,8 +104,8 @@ void Crowd::sizeScan()
 
 // Adds to m's displacement the push of every other member within reach, in
 // index order. xs, zs hold the current positions, padded as sizeScan made them.
-void Crowd::addRepulsion(CrowdMember &m, size_t self, const float *xs, const float *zs, size_t padded)
-{
+void Crowd::addRepulsion(CrowdMember &m, size_t self, const float *xs, const float *zs,
+                         size_t padded) {
     const float px = m.posX, pz = m.posZ;
     const __m128 mx = _mm_set1_ps(px), mz = _mm_set1_ps(pz), limit = _mm_set1_ps(nearDist2);
     for (size_t base = 0; base < padded; base += 4) {
@@ -138,11 +136,10 @@ void Crowd::addRepulsion(CrowdMember &m, size_t self, const float *xs, const flo
     }
 }
 
-void Crowd::step(float fps)
-{
+void Crowd::step(float fps) {
     const double f = 30.0 / fps;
     const size_t n = members.size();
-    if (scanX.size() != ((n + 3) & ~size_t(3))) // members added other than by spawn
+    if (scanX.size() != ((n + 3) & ~size_t(3)))  // members added other than by spawn
         sizeScan();
     for (size_t k = 0; k < n; ++k) {
         scanX[k] = members[k].posX;

@@ -15,12 +15,12 @@ struct CrowdMember {
     float posZ;
     float targetX;
     float targetZ;
-    float forceX;   // displacement of the latest step, already scaled by the frame factor
+    float forceX;  // displacement of the latest step, already scaled by the frame factor
     float forceZ;
-    float headingX; // smoothed direction of motion; the facing follows it
+    float headingX;  // smoothed direction of motion; the facing follows it
     float headingZ;
     NodeId node;
-    float animTime; // walk animation time, advanced by the distance walked
+    float animTime;  // walk animation time, advanced by the distance walked
 };
 
 struct Crowd {
@@ -37,7 +37,8 @@ struct Crowd {
 
 private:
     void sizeScan();
-    static void addRepulsion(CrowdMember &m, size_t self, const float *xs, const float *zs, size_t padded);
+    static void addRepulsion(CrowdMember &m, size_t self, const float *xs, const float *zs,
+                             size_t padded);
 
     // Per-step copies of the member positions, kept beside the members so the
     // all-pairs scan runs over two dense arrays; sized by spawn, so a step of a
@@ -50,7 +51,7 @@ float repulsionStrength(float d);
 
 // The crowd's constants.
 inline constexpr int crowdSize = 100;
-inline constexpr float crowdFullTurn = 6.28f;      // the turn all crowd angles use; not 2 pi
+inline constexpr float crowdFullTurn = 6.28f;  // the turn all crowd angles use; not 2 pi
 inline constexpr float crowdSpawnRadius = 20.0f;
 inline constexpr float crowdHeight = 0.02f;
 inline constexpr float crowdArrivalRadius = 3.0f;

@@ -25,23 +25,19 @@ const char *const resourceFolders[KvResourceType_TextureCube + 1] = {
 
 // x, y, u, v of each corner: the logo in the top right of the screen.
 const float logoCorners[16] = {
-    0.75f, 0.0f, 0.0f, 0.0f,
-    1.0f, 0.0f, 1.0f, 0.0f,
-    1.0f, 0.2f, 1.0f, 1.0f,
-    0.75f, 0.2f, 0.0f, 1.0f,
+    0.75f, 0.0f, 0.0f, 0.0f, 1.0f,  0.0f, 1.0f, 0.0f,
+    1.0f,  0.2f, 1.0f, 1.0f, 0.75f, 0.2f, 0.0f, 1.0f,
 };
 
-} // namespace
+}  // namespace
 
 DemoApp::DemoApp()
     : camX(0.0f), camY(2.0f), camZ(0.0f), camPitch(0.0f), camYaw(0.0f), walkSpeed(0.3f),
-      frameRate(30.0f), crowd(std::make_unique<Crowd>()), fontMaterial(0), logoMaterial(0)
-{
+      frameRate(30.0f), crowd(std::make_unique<Crowd>()), fontMaterial(0), logoMaterial(0) {
     std::memset(keyDown, 0, sizeof keyDown);
 }
 
-bool DemoApp::init()
-{
+bool DemoApp::init() {
     if (!::init("pipeline.xml"))
         return false;
 
@@ -80,8 +76,7 @@ bool DemoApp::init()
     return true;
 }
 
-void DemoApp::runFrame()
-{
+void DemoApp::runFrame() {
     const float fps = measuredFps;
     frameRate = fps;
     if (!crowdFrozen)
@@ -95,13 +90,12 @@ void DemoApp::runFrame()
     }
 
     const float *c = logoCorners;
-    showOverlay(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
-                c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15], LogoLayer, logoMaterial);
+    showOverlay(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12],
+                c[13], c[14], c[15], LogoLayer, logoMaterial);
     render();
 }
 
-void DemoApp::resize(int width, int height)
-{
+void DemoApp::resize(int width, int height) {
     ::resize(0, 0, width, height);
     // A minimised window reports a client height of 0: the aspect has no value
     // then, so the camera keeps its last one until the restore sends the real size.
@@ -111,8 +105,7 @@ void DemoApp::resize(int width, int height)
     setCameraParam(cameraNode, KvCameraParam_AspectRatio, aspect);
 }
 
-void DemoApp::release()
-{
+void DemoApp::release() {
     crowd.reset();
     ::release();
 }

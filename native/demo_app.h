@@ -7,15 +7,15 @@
 #include <memory>
 
 struct DemoApp {
-    uint8_t keyDown[256]; // by virtual-key code: 1 if down at the latest poll
+    uint8_t keyDown[256];  // by virtual-key code: 1 if down at the latest poll
     float camX;
     float camY;
     float camZ;
-    float camPitch;  // degrees, kept within -90 to 90
-    float camYaw;    // degrees, never wrapped
-    float walkSpeed; // camera step per frame at 30 frames per second
-    float frameRate; // of the current frame
-    std::unique_ptr<Crowd> crowd; // null after release
+    float camPitch;                // degrees, kept within -90 to 90
+    float camYaw;                  // degrees, never wrapped
+    float walkSpeed;               // camera step per frame at 30 frames per second
+    float frameRate;               // of the current frame
+    std::unique_ptr<Crowd> crowd;  // null after release
     ResourceId fontMaterial;
     ResourceId logoMaterial;
 

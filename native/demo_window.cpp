@@ -10,15 +10,13 @@ namespace {
 constexpr DWORD windowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
 constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
-} // namespace
+}  // namespace
 
-void showErrorMessage(const char *text)
-{
+void showErrorMessage(const char *text) {
     MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONWARNING);
 }
 
-bool createDemoWindow()
-{
+bool createDemoWindow() {
     hInstance = GetModuleHandleA(nullptr);
 
     WNDCLASSA wc{};
@@ -67,8 +65,7 @@ bool createDemoWindow()
     return true;
 }
 
-void destroyDemoWindow()
-{
+void destroyDemoWindow() {
     if (fullScreen) {
         ChangeDisplaySettingsA(nullptr, 0);
         ShowCursor(TRUE);
@@ -83,8 +80,7 @@ void destroyDemoWindow()
     hInstance = nullptr;
 }
 
-void toggleFullScreen(HWND window)
-{
+void toggleFullScreen(HWND window) {
     if (!fullScreen) {
         fullScreen = true;
         DEVMODEA mode;

@@ -15,8 +15,7 @@ HWND hWnd = nullptr;
 HDC hDC = nullptr;
 bool fullScreen = false;
 
-void resetProgramState()
-{
+void resetProgramState() {
     theApp = nullptr;
     quitRequested = false;
     appActive = true;

@@ -13,15 +13,13 @@ constexpr int cursorHomeY = 120;
 // A start-up failure is a failure for whatever started the program.
 constexpr int startupFailedExitCode = 1;
 
-int64_t readCounter()
-{
+int64_t readCounter() {
     LARGE_INTEGER value;
     QueryPerformanceCounter(&value);
     return value.QuadPart;
 }
 
-void runOneFrame(DemoApp &app)
-{
+void runOneFrame(DemoApp &app) {
     app.runFrame();
     swapBuffers();
 
@@ -39,20 +37,21 @@ void runOneFrame(DemoApp &app)
         p.x = cursorHomeX;
         p.y = cursorHomeY;
     }
-    app.applyMouseLook(static_cast<float>(p.x - cursorHomeX), static_cast<float>(cursorHomeY - p.y));
+    app.applyMouseLook(static_cast<float>(p.x - cursorHomeX),
+                       static_cast<float>(cursorHomeY - p.y));
 
     if (++framesSinceFpsUpdate >= 3) {
         const int64_t t1 = readCounter();
-        measuredFps = measureFrameRate(t1 - timerStart, timerFrequency, framesSinceFpsUpdate, measuredFps);
+        measuredFps =
+            measureFrameRate(t1 - timerStart, timerFrequency, framesSinceFpsUpdate, measuredFps);
         framesSinceFpsUpdate = 0;
         timerStart = readCounter();
     }
 }
 
-} // namespace
+}  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
-{
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     LARGE_INTEGER frequency;
     if (QueryPerformanceFrequency(&frequency))
         timerFrequency = frequency.QuadPart;

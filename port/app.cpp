@@ -16,24 +16,27 @@ namespace engine = binding::engine;
 
 namespace {
 
-constexpr std::array<double, 16> logoCorners = {0.75, 0, 0, 0, 1, 0, 1, 0,
-                                                1, 0.2, 1, 1, 0.75, 0.2, 0, 1};
+constexpr std::array<double, 16> logoCorners = {0.75, 0,   0, 0, 1,    0,   1, 0,
+                                                1,    0.2, 1, 1, 0.75, 0.2, 0, 1};
 
 void addLight(std::string_view name, double tx, double ty, double tz, double rx,
-              const std::array<double, 6>& params) {
-    const double node = engine::addLightNode(rootNode, name, lightMaterial, "LIGHTING", "SHADOWMAP");
+              const std::array<double, 6> &params) {
+    const double node =
+        engine::addLightNode(rootNode, name, lightMaterial, "LIGHTING", "SHADOWMAP");
     engine::setNodeTransform(node, tx, ty, tz, rx, 0, 0, 1, 1, 1);
     // Range, cone angle, shadow-map count, then red, green, blue.
     constexpr std::array<double, 6> paramIds = {KvLightParam_Radius,         KvLightParam_Fov,
                                                 KvLightParam_ShadowMapCount, KvLightParam_ColorR,
                                                 KvLightParam_ColorG,         KvLightParam_ColorB};
-    for (size_t i = 0; i < paramIds.size(); ++i) engine::setLightParam(node, paramIds[i], params[i]);
+    for (size_t i = 0; i < paramIds.size(); ++i)
+        engine::setLightParam(node, paramIds[i], params[i]);
 }
 
-} // namespace
+}  // namespace
 
 bool appInit() {
-    if (engine::init("pipeline.xml") == 0) return false;
+    if (engine::init("pipeline.xml") == 0)
+        return false;
 
     engine::setOption(KvOption_LoadTextures, 1.0);
     engine::setOption(KvOption_TexCompression, 0.0);
@@ -41,7 +44,7 @@ bool appInit() {
     engine::setOption(KvOption_ShadowMapSize, 2048.0);
 
     // By resource type.
-    constexpr const char* folders[KvResourceType_TextureCube + 1] = {
+    constexpr const char *folders[KvResourceType_TextureCube + 1] = {
         "models", "models", "models", "materials", "shaders", "shaders", "textures", "textures"};
     for (int type = 0; type <= KvResourceType_TextureCube; ++type)
         engine::setResourcePath(type, folders[type]);
@@ -67,7 +70,8 @@ bool appInit() {
 
 void appRunFrame(double rate, int frozen, int textVisible) {
     frameRate = rate;
-    if (frozen == 0) crowdStep(frameRate);
+    if (frozen == 0)
+        crowdStep(frameRate);
     engine::setNodeTransform(cameraNode, camX, camY, camZ, camPitch, camYaw, 0, 1, 1, 1);
     if (textVisible != 0) {
         engine::showText(fpsText(rate), 0, 0.95, 0.03, FpsTextLayer, fontMaterial);
@@ -90,4 +94,4 @@ void appApplyMovementKeys() {
     applyMovementKeys(&win32::GetAsyncKeyState);
 }
 
-} // namespace port
+}  // namespace port

@@ -1,7 +1,7 @@
 // The port's application logic over the engine's call routines.
 #pragma once
 
-#include "port_globals.h" // appReset
+#include "port_globals.h"  // appReset
 
 namespace port {
 
@@ -12,4 +12,4 @@ void appRelease();
 // A real value is truncated toward zero first; height must not be 0.
 void appResize(int width, int height);
 
-} // namespace port
+}  // namespace port

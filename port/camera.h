@@ -19,4 +19,4 @@ void appApplyMovementKeys();
 // dx positive to the right, dy positive upwards, in pixels; 0.3 degrees per pixel.
 void appApplyMouseLook(int dx, int dy);
 
-} // namespace port
+}  // namespace port

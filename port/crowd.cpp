@@ -12,7 +12,7 @@ namespace engine = binding::engine;
 namespace {
 double characterResource = 0;
 double walkAnimResource = 0;
-} // namespace
+}  // namespace
 
 void crowdSpawn() {
     PortRandom::setSeed(10);
@@ -36,11 +36,11 @@ void crowdStep(double fps) {
     const size_t count = crowd.size();
     for (size_t i = 0; i < count; ++i) {
         const MemberStep step = stepMember(crowd, i, factor);
-        const CrowdMember& m = step.member;
+        const CrowdMember &m = step.member;
         engine::setNodeTransform(m.node, m.posX, 0.02, m.posZ, 0, step.yawDegrees, 0, 1, 1, 1);
         engine::setModelAnimParams(m.node, 0, m.animTime, 1);
         crowd[i] = m;
     }
 }
 
-} // namespace port
+}  // namespace port

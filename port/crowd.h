@@ -10,4 +10,4 @@ void crowdSpawn();
 // Moves every member by one frame at the given rate and updates its node.
 void crowdStep(double fps);
 
-} // namespace port
+}  // namespace port

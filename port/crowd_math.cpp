@@ -42,7 +42,7 @@ double repulsionStrength(double d) {
     return strength;
 }
 
-void spawnPosition(int i, double& posX, double& posZ) {
+void spawnPosition(int i, double &posX, double &posZ) {
     const double angle = static_cast<double>(i) / 100 * 6.28;
     posX = std::sin(angle) * 20;
     posZ = std::cos(angle) * 20;
@@ -61,7 +61,7 @@ CrowdMember crowdChooseTarget(CrowdMember member) {
     return member;
 }
 
-MemberStep stepMember(const std::vector<CrowdMember>& members, size_t index, double factor) {
+MemberStep stepMember(const std::vector<CrowdMember> &members, size_t index, double factor) {
     CrowdMember m = members[index];
     m.forceX = 0;
     m.forceZ = 0;
@@ -74,12 +74,14 @@ MemberStep stepMember(const std::vector<CrowdMember>& members, size_t index, dou
         m.forceX += dx / dist * 0.035;
         m.forceZ += dz / dist * 0.035;
         for (size_t j = 0; j < members.size(); ++j) {
-            if (j == index) continue;
+            if (j == index)
+                continue;
             const double ex = m.posX - members[j].posX;
             const double ez = m.posZ - members[j].posZ;
             const double d = std::sqrt(ex * ex + ez * ez);
             // Two members on one spot have no direction to push in: no push.
-            if (!(d > 0)) continue;
+            if (!(d > 0))
+                continue;
             const double s = repulsionStrength(d);
             m.forceX += ex / d * s;
             m.forceZ += ez / d * s;
@@ -97,4 +99,4 @@ MemberStep stepMember(const std::vector<CrowdMember>& members, size_t index, dou
     return {m, yaw * radToDegFactor};
 }
 
-} // namespace port
+}  // namespace port

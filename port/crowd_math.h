@@ -21,7 +21,7 @@ double fastAtan2(double y, double x);
 double repulsionStrength(double d);
 
 // The spawn point of member i, counted from 1: angle i / 100 * 6.28 on a circle of 20.
-void spawnPosition(int i, double& posX, double& posZ);
+void spawnPosition(int i, double &posX, double &posZ);
 
 // 30 / fps. A rate that is not positive, or so small that the quotient is not
 // finite, gives no usable scale; the reference rate's factor 1 stands in then.
@@ -31,12 +31,12 @@ double frameFactor(double fps);
 CrowdMember crowdChooseTarget(CrowdMember member);
 
 struct MemberStep {
-    CrowdMember member; // the moved copy, to be stored back
-    double yawDegrees;  // rotation about Y for the member's node
+    CrowdMember member;  // the moved copy, to be stored back
+    double yawDegrees;   // rotation about Y for the member's node
 };
 
 // One step of member `index` (from 0) against the list as it stands: the members
 // before it already moved this step, those after it not yet.
-MemberStep stepMember(const std::vector<CrowdMember>& members, size_t index, double factor);
+MemberStep stepMember(const std::vector<CrowdMember> &members, size_t index, double factor);
 
-} // namespace port
+}  // namespace port

@@ -6,7 +6,7 @@
 #include "camera.h"
 #include "engine_calls.h"
 #include "frame_rate.h"
-#include "library_binding.h" // endProgram
+#include "library_binding.h"  // endProgram
 #include "port_globals.h"
 #include "win32_routines.h"
 
@@ -21,15 +21,15 @@ constexpr int restX = 160;
 constexpr int restY = 120;
 
 // Once the window exists: the box, the close (close_ runs), status 1.
-[[noreturn]] void failStartup(const char* text) {
+[[noreturn]] void failStartup(const char *text) {
     showStartupFailure(text);
     guikit::closeWindow(mainWindow);
     binding::endProgram(1);
 }
 
-} // namespace
+}  // namespace
 
-void showStartupFailure(const char* text) {
+void showStartupFailure(const char *text) {
     MessageBoxA(GetActiveWindow(), text, "Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -67,7 +67,8 @@ void runDemo() {
 void open_(guikit::WindowId, guikit::EventId, std::span<const double>) {
     initPerfTimer();
     appReset();
-    if (engine::initOpenGL(mainDC) == 0) failStartup("Failed to initalize OpenGL");
+    if (engine::initOpenGL(mainDC) == 0)
+        failStartup("Failed to initalize OpenGL");
     if (!appInit()) {
         failStartup("Failed to init application\n"
                     "Make sure you have an OpenGL 2.0 compatible graphics card with the latest "
@@ -91,14 +92,16 @@ void tick(guikit::WindowId, guikit::EventId, std::span<const double>) {
     framesSinceFpsUpdate = framesSinceFpsUpdate + 1;
     if (framesSinceFpsUpdate >= 3) {
         const double now = readPerfTimer();
-        measuredFps = measureFps(measuredFps, framesSinceFpsUpdate, now, timerStart, timerFrequency);
+        measuredFps =
+            measureFps(measuredFps, framesSinceFpsUpdate, now, timerStart, timerFrequency);
         framesSinceFpsUpdate = 0;
-        timerStart = readPerfTimer(); // a fresh reading: the next window starts here
+        timerStart = readPerfTimer();  // a fresh reading: the next window starts here
     }
 }
 
 void key_up(guikit::WindowId, guikit::EventId, std::span<const double> parameters) {
-    if (parameters.empty()) return;
+    if (parameters.empty())
+        return;
     const double k = parameters[0];
     if (k == VK_ESCAPE) {
         binding::endProgram(1);
@@ -127,4 +130,4 @@ void close_(guikit::WindowId, guikit::EventId, std::span<const double>) {
     appRelease();
 }
 
-} // namespace port
+}  // namespace port

@@ -20,9 +20,9 @@ void close_(guikit::WindowId window, guikit::EventId event, std::span<const doub
 
 // The start-up failure box: "Error", an OK button and the exclamation mark,
 // owned by the thread's active window; returns when it has been answered.
-void showStartupFailure(const char* text);
+void showStartupFailure(const char *text);
 
 void initPerfTimer();
 double readPerfTimer();
 
-} // namespace port
+}  // namespace port

@@ -21,4 +21,4 @@ std::string fpsText(double rate) {
     return std::string("FPS: ") + number;
 }
 
-} // namespace port
+}  // namespace port

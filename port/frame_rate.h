@@ -17,4 +17,4 @@ double measureFps(double previous, double frames, double now, double start, doub
 // "FPS: " and the rate as "%.10g" writes it.
 std::string fpsText(double rate);
 
-} // namespace port
+}  // namespace port

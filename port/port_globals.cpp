@@ -64,4 +64,4 @@ void appReset() {
     frameRate = 30;
 }
 
-} // namespace port
+}  // namespace port

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Korvane.h" // the engine's constants; its functions are bound by name
+#include "Korvane.h"  // the engine's constants; its functions are bound by name
 #include "type_code.h"
 
 namespace port {
@@ -77,4 +77,4 @@ void initPortGlobals();
 // The camera's and the frame rate's start values; no engine call.
 void appReset();
 
-} // namespace port
+}  // namespace port

@@ -8,11 +8,12 @@ constexpr int64_t kModulus2 = 2147483399;
 
 int32_t inRange(int64_t value, int64_t modulus) {
     value %= modulus;
-    if (value < 0) value += modulus;
+    if (value < 0)
+        value += modulus;
     return static_cast<int32_t>(value == 0 ? 1 : value);
 }
 
-} // namespace
+}  // namespace
 
 int32_t PortRandom::s1 = 1;
 int32_t PortRandom::s2 = 1;
@@ -31,8 +32,9 @@ uint32_t PortRandom::nextBits() {
 }
 
 uint32_t PortRandom::draw(uint32_t n) {
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     return nextBits() % n + 1;
 }
 
-} // namespace port
+}  // namespace port

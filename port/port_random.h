@@ -23,4 +23,4 @@ private:
     static int32_t s2;
 };
 
-} // namespace port
+}  // namespace port

@@ -11,21 +11,22 @@ namespace port::win32 {
 namespace {
 
 double readCounterRoutine(binding::RoutineNumber routine) {
-    alignas(8) uint32_t buffer[2] = {0, 0}; // LARGE_INTEGER, low word first
+    alignas(8) uint32_t buffer[2] = {0, 0};  // LARGE_INTEGER, low word first
     const double address = static_cast<double>(reinterpret_cast<uintptr_t>(buffer));
-    if (binding::callFunction(routine, {address}) == 0) return 0;
+    if (binding::callFunction(routine, {address}) == 0)
+        return 0;
     return counterValue(buffer[0], buffer[1]);
 }
 
-} // namespace
+}  // namespace
 
 void bindWin32Routines() {
     using binding::TypeCode;
     // Both libraries are part of every supported Windows; nothing here is tested.
     user32Library = binding::openLibrary("user32.dll");
     kernel32Library = binding::openLibrary("kernel32.dll");
-    getAsyncKeyStateRoutine =
-        binding::bindFunction(user32Library, "GetAsyncKeyState", {TypeCode::Int32}, TypeCode::Int16);
+    getAsyncKeyStateRoutine = binding::bindFunction(user32Library, "GetAsyncKeyState",
+                                                    {TypeCode::Int32}, TypeCode::Int16);
     showCursorRoutine =
         binding::bindFunction(user32Library, "ShowCursor", {TypeCode::Int8}, TypeCode::Int32);
     queryPerformanceCounterRoutine = binding::bindFunction(
@@ -50,4 +51,4 @@ double QueryPerformanceFrequency() {
     return readCounterRoutine(queryPerformanceFrequencyRoutine);
 }
 
-} // namespace port::win32
+}  // namespace port::win32

@@ -16,4 +16,4 @@ int ShowCursor(int show);
 double QueryPerformanceCounter();
 double QueryPerformanceFrequency();
 
-} // namespace port::win32
+}  // namespace port::win32

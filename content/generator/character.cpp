@@ -24,12 +24,24 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg = 180.0f / kPi;
 
 enum Joint : uint8_t {
-    Hips, Spine, Head, UpperArmL, LowerArmL, UpperArmR, LowerArmR,
-    UpperLegL, LowerLegL, FootL, UpperLegR, LowerLegR, FootR, JointCount
+    Hips,
+    Spine,
+    Head,
+    UpperArmL,
+    LowerArmL,
+    UpperArmR,
+    LowerArmR,
+    UpperLegL,
+    LowerLegL,
+    FootL,
+    UpperLegR,
+    LowerLegR,
+    FootR,
+    JointCount
 };
 
 struct JointDef {
-    const char* name;
+    const char *name;
     int parent;
     glm::vec3 offset;  // bind translation from the parent (the model for the hips)
 };
@@ -59,7 +71,8 @@ const JointDef kJoints[JointCount] = {
 
 glm::vec3 bindPosition(int j) {
     glm::vec3 p(0);
-    for (; j >= 0; j = kJoints[j].parent) p += kJoints[j].offset;
+    for (; j >= 0; j = kJoints[j].parent)
+        p += kJoints[j].offset;
     return p;
 }
 
@@ -70,33 +83,37 @@ UvRect cell(int col, int row) {
 }
 
 // The near figure's indices come first; farStart receives where the distant one's begin.
-kf::GeometryData buildGeometry(uint32_t& farStart) {
+kf::GeometryData buildGeometry(uint32_t &farStart) {
     const UvRect shirt = cell(0, 0), trousers = cell(1, 0), skin = cell(2, 0), shoes = cell(3, 0),
                  hair = cell(0, 1), face = cell(1, 1), belt = cell(2, 1);
     // Caps that sit inside the neighbouring part (or on the ground) are left
     // out: a hundred of these are drawn in every pass.
     using Caps = MeshBuilder::Caps;
     MeshBuilder mb(true);
-    mb.taperedBox({0, 0.86f, 0}, 0.16f, {0.15f, 0.10f}, {0.155f, 0.10f}, belt, Hips, Caps::BottomCap);
+    mb.taperedBox({0, 0.86f, 0}, 0.16f, {0.15f, 0.10f}, {0.155f, 0.10f}, belt, Hips,
+                  Caps::BottomCap);
     mb.taperedBox({0, 1.02f, 0}, 0.44f, {0.15f, 0.10f}, {0.21f, 0.12f}, shirt, Spine, Caps::TopCap);
     mb.taperedBox({0, 1.44f, 0}, 0.13f, {0.04f, 0.04f}, {0.04f, 0.04f}, skin, Head, Caps::NoCaps);
     mb.prism({0, 1.555f, 0}, 0.245f, 0.085f, 0.095f, 6, face, hair, Head, Caps::TopCap);
     for (int side = 0; side < 2; ++side) {
         const float sx = side == 0 ? 1.0f : -1.0f;
-        const uint8_t upperArm = side == 0 ? UpperArmL : UpperArmR, lowerArm = side == 0 ? LowerArmL : LowerArmR;
-        const uint8_t upperLeg = side == 0 ? UpperLegL : UpperLegR, lowerLeg = side == 0 ? LowerLegL : LowerLegR;
+        const uint8_t upperArm = side == 0 ? UpperArmL : UpperArmR,
+                      lowerArm = side == 0 ? LowerArmL : LowerArmR;
+        const uint8_t upperLeg = side == 0 ? UpperLegL : UpperLegR,
+                      lowerLeg = side == 0 ? LowerLegL : LowerLegR;
         const uint8_t foot = side == 0 ? FootL : FootR;
         // Each limb part is closed at its far end; its near end reaches into
         // the part above, deep enough to stay hidden while the joint bends.
-        mb.taperedBox({sx * 0.25f, 1.15f, 0}, 0.31f, {0.045f, 0.045f}, {0.055f, 0.055f}, shirt, upperArm,
-                      Caps::BothCaps);
-        mb.taperedBox({sx * 0.25f, 0.88f, 0}, 0.31f, {0.035f, 0.035f}, {0.042f, 0.042f}, skin, lowerArm,
-                      Caps::NoCaps);
-        mb.taperedBox({sx * kLegSpread, 0.50f, 0}, 0.44f, {0.055f, 0.06f}, {0.075f, 0.08f}, trousers, upperLeg,
-                      Caps::BottomCap);
-        mb.taperedBox({sx * kLegSpread, 0.08f, 0}, 0.48f, {0.04f, 0.045f}, {0.05f, 0.055f}, trousers, lowerLeg,
-                      Caps::NoCaps);
-        mb.taperedBox({sx * kLegSpread, 0, 0.06f}, 0.09f, {0.05f, 0.12f}, {0.05f, 0.12f}, shoes, foot, Caps::TopCap);
+        mb.taperedBox({sx * 0.25f, 1.15f, 0}, 0.31f, {0.045f, 0.045f}, {0.055f, 0.055f}, shirt,
+                      upperArm, Caps::BothCaps);
+        mb.taperedBox({sx * 0.25f, 0.88f, 0}, 0.31f, {0.035f, 0.035f}, {0.042f, 0.042f}, skin,
+                      lowerArm, Caps::NoCaps);
+        mb.taperedBox({sx * kLegSpread, 0.50f, 0}, 0.44f, {0.055f, 0.06f}, {0.075f, 0.08f},
+                      trousers, upperLeg, Caps::BottomCap);
+        mb.taperedBox({sx * kLegSpread, 0.08f, 0}, 0.48f, {0.04f, 0.045f}, {0.05f, 0.055f},
+                      trousers, lowerLeg, Caps::NoCaps);
+        mb.taperedBox({sx * kLegSpread, 0, 0.06f}, 0.09f, {0.05f, 0.12f}, {0.05f, 0.12f}, shoes,
+                      foot, Caps::TopCap);
     }
     const uint32_t nearIndices = mb.indexCount();
 
@@ -129,7 +146,8 @@ constexpr float kHalfStride = kStance * kCycleLength / 2;  // the planted foot t
 // The ankle's place relative to the body at foot phase u in [0, 1): planted
 // (moving back at walking speed) from u 0, then swung forward.
 glm::vec2 anklePath(float u) {  // (z, height)
-    if (u < kStance) return {kHalfStride - kCycleLength * u, kAnkleHeight};
+    if (u < kStance)
+        return {kHalfStride - kCycleLength * u, kAnkleHeight};
     const float w = (u - kStance) / (1 - kStance);
     // Starts and ends at the planted foot's speed, so the foot does not jerk.
     const float a = -kCycleLength * (1 - kStance) - 2 * kHalfStride;
@@ -138,7 +156,9 @@ glm::vec2 anklePath(float u) {  // (z, height)
 }
 
 // Hip height: highest when one leg stands under the body, lowest in between.
-float hipHeight(float s) { return 0.885f + 0.012f * std::cos(4 * kPi * (s - kStance / 2)); }
+float hipHeight(float s) {
+    return 0.885f + 0.012f * std::cos(4 * kPi * (s - kStance / 2));
+}
 
 struct LegAngles {
     float thigh, shin, foot;  // local rotations about X, degrees
@@ -163,7 +183,8 @@ kf::JointFrame frame(glm::vec3 translation, float rx, float ry = 0, float rz = 0
     kf::JointFrame f;
     const float euler[3] = {rx, ry, rz};
     const auto q = kf::eulerToQuaternion(euler);
-    for (int k = 0; k < 4; ++k) f.rotation[k] = q[size_t(k)];
+    for (int k = 0; k < 4; ++k)
+        f.rotation[k] = q[size_t(k)];
     f.translation[0] = translation.x;
     f.translation[1] = translation.y;
     f.translation[2] = translation.z;
@@ -174,12 +195,15 @@ kf::AnimationData buildWalk() {
     kf::AnimationData anim;
     anim.frameCount = kWalkFrames;
     anim.tracks.resize(JointCount);
-    for (int j = 0; j < JointCount; ++j) anim.tracks[size_t(j)].nodeName = kJoints[j].name;
+    for (int j = 0; j < JointCount; ++j)
+        anim.tracks[size_t(j)].nodeName = kJoints[j].name;
     for (uint32_t f = 0; f < kWalkFrames; ++f) {
         const float s = float(f) / float(kWalkFrames);
         const float swing = std::cos(2 * kPi * s);  // +1 when the left foot is furthest forward
         const float hipY = hipHeight(s);
-        auto put = [&](int j, const kf::JointFrame& fr) { anim.tracks[size_t(j)].frames.push_back(fr); };
+        auto put = [&](int j, const kf::JointFrame &fr) {
+            anim.tracks[size_t(j)].frames.push_back(fr);
+        };
         put(Hips, frame({0, hipY, 0}, 0));
         put(Spine, frame(kJoints[Spine].offset, 3, 5 * swing));
         put(Head, frame(kJoints[Head].offset, -3, -5 * swing));
@@ -199,9 +223,9 @@ kf::AnimationData buildWalk() {
     return anim;
 }
 
-kf::SceneDesc buildScene(const kf::GeometryData& geometry, uint32_t farStart) {
+kf::SceneDesc buildScene(const kf::GeometryData &geometry, uint32_t farStart) {
     kf::SceneDesc scene;
-    auto add = [&](kf::SceneNodeKind kind, const std::string& name, int parent) {
+    auto add = [&](kf::SceneNodeKind kind, const std::string &name, int parent) {
         kf::SceneNodeDesc n;
         n.kind = kind;
         n.name = name;
@@ -215,20 +239,22 @@ kf::SceneDesc buildScene(const kf::GeometryData& geometry, uint32_t farStart) {
     scene.nodes[size_t(model)].geometry = "man.geo";
     int nodeOf[JointCount];
     for (int j = 0; j < JointCount; ++j) {
-        nodeOf[j] = add(kf::SceneNodeKind::Joint, kJoints[j].name, kJoints[j].parent < 0 ? model : nodeOf[kJoints[j].parent]);
-        auto& n = scene.nodes[size_t(nodeOf[j])];
+        nodeOf[j] = add(kf::SceneNodeKind::Joint, kJoints[j].name,
+                        kJoints[j].parent < 0 ? model : nodeOf[kJoints[j].parent]);
+        auto &n = scene.nodes[size_t(nodeOf[j])];
         n.jointIndex = uint32_t(j);
         n.transform.t[0] = kJoints[j].offset.x;
         n.transform.t[1] = kJoints[j].offset.y;
         n.transform.t[2] = kJoints[j].offset.z;
     }
     // Near and far levels of detail, in groups whose ranges meet at kDetailDistance.
-    auto addLevel = [&](const char* name, float minDist, float maxDist, uint32_t first, uint32_t count) {
+    auto addLevel = [&](const char *name, float minDist, float maxDist, uint32_t first,
+                        uint32_t count) {
         const int group = add(kf::SceneNodeKind::Group, name, model);
         scene.nodes[size_t(group)].minDist = minDist;
         scene.nodes[size_t(group)].maxDist = maxDist;
         const int mesh = add(kf::SceneNodeKind::Mesh, std::string("body") + name, group);
-        auto& m = scene.nodes[size_t(mesh)];
+        auto &m = scene.nodes[size_t(mesh)];
         m.material = "man.material.xml";
         m.batchStart = first;
         m.batchCount = count;
@@ -248,7 +274,7 @@ kf::SceneDesc buildScene(const kf::GeometryData& geometry, uint32_t farStart) {
 
 }  // namespace
 
-void addCharacter(ContentSet& out) {
+void addCharacter(ContentSet &out) {
     uint32_t farStart = 0;
     const kf::GeometryData geometry = buildGeometry(farStart);
     out.add(kModels + "man.geo", kf::writeGeometry(geometry));

@@ -11,15 +11,17 @@ namespace quillon::content {
 
 class ContentSet {
 public:
-    void add(const std::string& path, std::vector<uint8_t> bytes) { files_[path] = std::move(bytes); }
-    void add(const std::string& path, const std::string& text) {
+    void add(const std::string &path, std::vector<uint8_t> bytes) {
+        files_[path] = std::move(bytes);
+    }
+    void add(const std::string &path, const std::string &text) {
         files_[path] = std::vector<uint8_t>(text.begin(), text.end());
     }
-    const std::vector<uint8_t>* find(const std::string& path) const {
+    const std::vector<uint8_t> *find(const std::string &path) const {
         const auto it = files_.find(path);
         return it == files_.end() ? nullptr : &it->second;
     }
-    const std::map<std::string, std::vector<uint8_t>>& files() const { return files_; }
+    const std::map<std::string, std::vector<uint8_t>> &files() const { return files_; }
 
 private:
     std::map<std::string, std::vector<uint8_t>> files_;
@@ -32,12 +34,12 @@ inline const std::string kShaders = "content/shaders/";
 inline const std::string kTextures = "content/textures/";
 
 // The parts of the generator.
-void addCharacter(ContentSet& out);
-void addWorld(ContentSet& out);
-void addTextures(ContentSet& out);
+void addCharacter(ContentSet &out);
+void addWorld(ContentSet &out);
+void addTextures(ContentSet &out);
 
 // Parses every file with the engine's parsers and resolves every reference
 // inside the set; prints each problem and returns how many there were.
-int checkContent(const ContentSet& set);
+int checkContent(const ContentSet &set);
 
 }  // namespace quillon::content

@@ -25,12 +25,13 @@ struct Bar {
 // The bars of one character in the stroke font's units (about 6 wide, 12 high).
 std::vector<Bar> glyphBars(unsigned char ch) {
     std::vector<Bar> bars;
-    if (ch < 32 || ch > 126) return bars;
+    if (ch < 32 || ch > 126)
+        return bars;
     char text[2] = {char(ch), 0};
     static float buffer[4 * 4 * 200];  // 4 vertices of 4 words per quad
     const int quads = stb_easy_font_print(0, 0, text, nullptr, buffer, sizeof buffer);
     for (int q = 0; q < quads; ++q) {
-        const float* v = &buffer[q * 16];
+        const float *v = &buffer[q * 16];
         float x0 = v[0], y0 = v[1], x1 = v[0], y1 = v[1];
         for (int k = 1; k < 4; ++k) {
             x0 = std::min(x0, v[k * 4]);
@@ -56,25 +57,29 @@ Canvas fontTexture() {
     CoverageMask ink(size, size), halo(size, size);
     for (int ch = 32; ch <= 126; ++ch) {
         const std::vector<Bar> bars = glyphBars(static_cast<unsigned char>(ch));
-        if (bars.empty()) continue;
+        if (bars.empty())
+            continue;
         float inkLeft = 1e9f, inkRight = -1e9f;
-        for (const Bar& b : bars) {
+        for (const Bar &b : bars) {
             inkLeft = std::min(inkLeft, b.x0);
             inkRight = std::max(inkRight, b.x1);
         }
         const float shift = (kUnitsWide - (inkRight - inkLeft)) / 2 - inkLeft;
         const kvu::GlyphCell box = kvu::glyphCell(static_cast<unsigned char>(ch));
         const float cx = box.u0 * size, cy = box.v0 * size;
-        const float sx = (box.u1 - box.u0) * size / kUnitsWide, sy = (box.v1 - box.v0) * size / kUnitsHigh;
+        const float sx = (box.u1 - box.u0) * size / kUnitsWide,
+                    sy = (box.v1 - box.v0) * size / kUnitsHigh;
         // Nothing past the cell (the widest glyph's rim would reach over): a
         // neighbour's ink in the border would show in the smaller mipmaps.
         const float left = float((ch % kGrid) * kCell), top = float((ch / kGrid) * kCell);
         auto clampX = [&](float x) { return std::clamp(x, left, left + kCell); };
         auto clampY = [&](float y) { return std::clamp(y, top, top + kCell); };
-        for (const Bar& b : bars) {
-            auto rect = [&](CoverageMask& m, float grow) {
-                m.fillRect(clampX(cx + (b.x0 + shift - grow) * sx), clampY(cy + (b.y0 + kTop - grow) * sy),
-                           clampX(cx + (b.x1 + shift + grow) * sx), clampY(cy + (b.y1 + kTop + grow) * sy));
+        for (const Bar &b : bars) {
+            auto rect = [&](CoverageMask &m, float grow) {
+                m.fillRect(clampX(cx + (b.x0 + shift - grow) * sx),
+                           clampY(cy + (b.y0 + kTop - grow) * sy),
+                           clampX(cx + (b.x1 + shift + grow) * sx),
+                           clampY(cy + (b.y1 + kTop + grow) * sy));
             };
             rect(ink, kBold);
             rect(halo, kOutline);
@@ -95,7 +100,8 @@ Canvas fontTexture() {
 // The logo: a quill on a dark rounded panel beside the system's name.
 Canvas logoTexture() {
     const int w = 320, h = 192;  // the 5:3 of the quad the demo draws it in
-    const glm::vec3 panel(0.08f, 0.11f, 0.20f), gold(0.86f, 0.69f, 0.24f), white(0.97f, 0.96f, 0.92f);
+    const glm::vec3 panel(0.08f, 0.11f, 0.20f), gold(0.86f, 0.69f, 0.24f),
+        white(0.97f, 0.96f, 0.92f);
     auto roundedRect = [](float x, float y, float x0, float y0, float x1, float y1, float r) {
         const float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
         const float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
@@ -104,7 +110,8 @@ Canvas logoTexture() {
     CoverageMask body(w, h), rim(w, h), quill(w, h), spine(w, h), word(w, h), rule(w, h);
     body.fill([&](float x, float y) { return roundedRect(x, y, 4, 4, w - 4, h - 4, 26); });
     rim.fill([&](float x, float y) {
-        return roundedRect(x, y, 4, 4, w - 4, h - 4, 26) && !roundedRect(x, y, 9, 9, w - 9, h - 9, 21);
+        return roundedRect(x, y, 4, 4, w - 4, h - 4, 26) &&
+               !roundedRect(x, y, 9, 9, w - 9, h - 9, 21);
     });
     // The quill: a slanted feather vane, its shaft and nib, lower left to upper right.
     const glm::vec2 base(44, 160), tip(112, 30);
@@ -113,26 +120,29 @@ Canvas logoTexture() {
     quill.fill([&](float x, float y) {
         const glm::vec2 p = glm::vec2(x, y) - base;
         const float along = glm::dot(p, axis) / length, across = glm::dot(p, normal);
-        if (along < 0.18f || along > 1.0f) return false;
+        if (along < 0.18f || along > 1.0f)
+            return false;
         const float t = (along - 0.18f) / 0.82f;
         const float widthHere = 26.0f * std::sin(3.14159f * std::pow(t, 0.7f));
         // A notch in the vane gives it a feather's look.
-        if (t > 0.45f && t < 0.5f && across > 0) return false;
+        if (t > 0.45f && t < 0.5f && across > 0)
+            return false;
         return std::abs(across - 4.0f * t) < widthHere * 0.5f;
     });
     spine.fill([&](float x, float y) {
         const glm::vec2 p = glm::vec2(x, y) - base;
         const float along = glm::dot(p, axis) / length, across = glm::dot(p, normal);
-        return along > -0.02f && along < 0.95f && std::abs(across) < 1.6f + (along < 0.1f ? 1.2f : 0.0f);
+        return along > -0.02f && along < 0.95f &&
+               std::abs(across) < 1.6f + (along < 0.1f ? 1.2f : 0.0f);
     });
     // The name in the stroke font, scaled up.
     const std::string name = "Quillon";
     const float scale = 4.2f;
     float penX = 132, penY = 70;
     for (char ch : name) {
-        for (const Bar& b : glyphBars(static_cast<unsigned char>(ch)))
-            word.fillRect(penX + (b.x0 - 0.1f) * scale, penY + (b.y0 - 0.1f) * scale, penX + (b.x1 + 0.1f) * scale,
-                          penY + (b.y1 + 0.1f) * scale);
+        for (const Bar &b : glyphBars(static_cast<unsigned char>(ch)))
+            word.fillRect(penX + (b.x0 - 0.1f) * scale, penY + (b.y0 - 0.1f) * scale,
+                          penX + (b.x1 + 0.1f) * scale, penY + (b.y1 + 0.1f) * scale);
         char text[2] = {ch, 0};
         penX += float(stb_easy_font_width(text)) * scale;
     }
@@ -142,7 +152,8 @@ Canvas logoTexture() {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float a = body.coverage(x, y);
-            if (a <= 0) continue;
+            if (a <= 0)
+                continue;
             glm::vec3 colour = panel * (1.0f + 0.25f * (1.0f - float(y) / h));
             colour = glm::mix(colour, gold, rim.coverage(x, y));
             colour = glm::mix(colour, white * 0.92f, quill.coverage(x, y));
@@ -156,7 +167,7 @@ Canvas logoTexture() {
 
 }  // namespace
 
-void addGlyphTextures(ContentSet& out) {
+void addGlyphTextures(ContentSet &out) {
     out.add(kTextures + "font.tga", kf::writeTga(fontTexture().toImage()));
     out.add(kTextures + "logo.tga", kf::writeTga(logoTexture().toImage()));
 }

@@ -4,7 +4,8 @@
 
 namespace quillon::content {
 
-uint32_t MeshBuilder::vertex(const glm::vec3& p, const glm::vec3& n, const glm::vec2& t, uint8_t joint) {
+uint32_t MeshBuilder::vertex(const glm::vec3 &p, const glm::vec3 &n, const glm::vec2 &t,
+                             uint8_t joint) {
     const uint32_t index = vertexCount();
     data_.positions.insert(data_.positions.end(), {p.x, p.y, p.z});
     data_.normals.insert(data_.normals.end(), {n.x, n.y, n.z});
@@ -16,9 +17,9 @@ uint32_t MeshBuilder::vertex(const glm::vec3& p, const glm::vec3& n, const glm::
     return index;
 }
 
-void MeshBuilder::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
-                       const glm::vec2& ta, const glm::vec2& tb, const glm::vec2& tc, const glm::vec2& td,
-                       uint8_t joint) {
+void MeshBuilder::quad(const glm::vec3 &a, const glm::vec3 &b, const glm::vec3 &c,
+                       const glm::vec3 &d, const glm::vec2 &ta, const glm::vec2 &tb,
+                       const glm::vec2 &tc, const glm::vec2 &td, uint8_t joint) {
     quad({a, b, c, d}, {ta, tb, tc, td}, {joint, joint, joint, joint});
 }
 
@@ -28,47 +29,59 @@ void MeshBuilder::quad(const glm::vec3 (&p)[4], const glm::vec2 (&t)[4], const u
     const float len = glm::length(n);
     n = len > 0 ? n / len : glm::vec3(0, 1, 0);
     uint32_t i[4];
-    for (int k = 0; k < 4; ++k) i[k] = vertex(p[k], n, t[k], j[k]);
+    for (int k = 0; k < 4; ++k)
+        i[k] = vertex(p[k], n, t[k], j[k]);
     data_.indices.insert(data_.indices.end(), {i[0], i[1], i[2], i[0], i[2], i[3]});
 }
 
-void MeshBuilder::tube(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t bottomJoint,
-                       uint8_t topJoint) {
-    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y}, {cb.x + hb.x, cb.y, cb.z + hb.y},
-                            {cb.x + hb.x, cb.y, cb.z - hb.y}, {cb.x - hb.x, cb.y, cb.z - hb.y}};
-    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y}, {cb.x + ht.x, cb.y + h, cb.z + ht.y},
-                            {cb.x + ht.x, cb.y + h, cb.z - ht.y}, {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
+void MeshBuilder::tube(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect &uv,
+                       uint8_t bottomJoint, uint8_t topJoint) {
+    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y},
+                            {cb.x + hb.x, cb.y, cb.z + hb.y},
+                            {cb.x + hb.x, cb.y, cb.z - hb.y},
+                            {cb.x - hb.x, cb.y, cb.z - hb.y}};
+    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y},
+                            {cb.x + ht.x, cb.y + h, cb.z + ht.y},
+                            {cb.x + ht.x, cb.y + h, cb.z - ht.y},
+                            {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
     for (int i = 0; i < 4; ++i) {
         const int k = (i + 1) % 4;
-        quad({b[i], b[k], t[k], t[i]}, {{uv.u0, uv.v1}, {uv.u1, uv.v1}, {uv.u1, uv.v0}, {uv.u0, uv.v0}},
+        quad({b[i], b[k], t[k], t[i]},
+             {{uv.u0, uv.v1}, {uv.u1, uv.v1}, {uv.u1, uv.v0}, {uv.u0, uv.v0}},
              {bottomJoint, bottomJoint, topJoint, topJoint});
     }
 }
 
-void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect& uv, uint8_t joint,
-                             Caps caps) {
+void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect &uv,
+                             uint8_t joint, Caps caps) {
     // Corners: bottom ring then top ring, counter-clockwise seen from above.
-    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y}, {cb.x + hb.x, cb.y, cb.z + hb.y},
-                            {cb.x + hb.x, cb.y, cb.z - hb.y}, {cb.x - hb.x, cb.y, cb.z - hb.y}};
-    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y}, {cb.x + ht.x, cb.y + h, cb.z + ht.y},
-                            {cb.x + ht.x, cb.y + h, cb.z - ht.y}, {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
+    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y},
+                            {cb.x + hb.x, cb.y, cb.z + hb.y},
+                            {cb.x + hb.x, cb.y, cb.z - hb.y},
+                            {cb.x - hb.x, cb.y, cb.z - hb.y}};
+    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y},
+                            {cb.x + ht.x, cb.y + h, cb.z + ht.y},
+                            {cb.x + ht.x, cb.y + h, cb.z - ht.y},
+                            {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
     const glm::vec2 t00(uv.u0, uv.v1), t10(uv.u1, uv.v1), t11(uv.u1, uv.v0), t01(uv.u0, uv.v0);
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
         quad(b[i], b[j], t[j], t[i], t00, t10, t11, t01, joint);
     }
-    if (caps & TopCap) quad(t[0], t[1], t[2], t[3], t00, t10, t11, t01, joint);
-    if (caps & BottomCap) quad(b[3], b[2], b[1], b[0], t00, t10, t11, t01, joint);
+    if (caps & TopCap)
+        quad(t[0], t[1], t[2], t[3], t00, t10, t11, t01, joint);
+    if (caps & BottomCap)
+        quad(b[3], b[2], b[1], b[0], t00, t10, t11, t01, joint);
 }
 
-void MeshBuilder::box(const glm::vec3& lo, const glm::vec3& hi, const UvRect& uv, uint8_t joint) {
+void MeshBuilder::box(const glm::vec3 &lo, const glm::vec3 &hi, const UvRect &uv, uint8_t joint) {
     const glm::vec3 c((lo.x + hi.x) / 2, lo.y, (lo.z + hi.z) / 2);
     const glm::vec2 half((hi.x - lo.x) / 2, (hi.z - lo.z) / 2);
     taperedBox(c, hi.y - lo.y, half, half, uv, joint);
 }
 
-void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, const UvRect& sideUv,
-                        const UvRect& capUv, uint8_t joint, Caps caps) {
+void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, const UvRect &sideUv,
+                        const UvRect &capUv, uint8_t joint, Caps caps) {
     const float step = 6.2831853f / float(sides);
     auto ring = [&](int i, float r, float y) {
         const float a = step * float(i);
@@ -77,15 +90,17 @@ void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, co
     for (int i = 0; i < sides; ++i) {
         const float u0 = sideUv.u0 + (sideUv.u1 - sideUv.u0) * float(i) / float(sides);
         const float u1 = sideUv.u0 + (sideUv.u1 - sideUv.u0) * float(i + 1) / float(sides);
-        quad(ring(i, rb, cb.y), ring(i + 1, rb, cb.y), ring(i + 1, rt, cb.y + h), ring(i, rt, cb.y + h),
-             {u0, sideUv.v1}, {u1, sideUv.v1}, {u1, sideUv.v0}, {u0, sideUv.v0}, joint);
+        quad(ring(i, rb, cb.y), ring(i + 1, rb, cb.y), ring(i + 1, rt, cb.y + h),
+             ring(i, rt, cb.y + h), {u0, sideUv.v1}, {u1, sideUv.v1}, {u1, sideUv.v0},
+             {u0, sideUv.v0}, joint);
     }
     // Caps as fans from their first rim vertex: sides - 2 triangles each.
     const glm::vec2 capCentre((capUv.u0 + capUv.u1) / 2, (capUv.v0 + capUv.v1) / 2);
     const glm::vec2 capHalf((capUv.u1 - capUv.u0) / 2, (capUv.v1 - capUv.v0) / 2);
     for (int cap = 0; cap < 2; ++cap) {
         const bool top = cap == 0;
-        if (!(caps & (top ? TopCap : BottomCap))) continue;
+        if (!(caps & (top ? TopCap : BottomCap)))
+            continue;
         const float y = top ? cb.y + h : cb.y;
         const float r = top ? rt : rb;
         const glm::vec3 n(0, top ? 1.0f : -1.0f, 0);
@@ -93,7 +108,8 @@ void MeshBuilder::prism(glm::vec3 cb, float h, float rb, float rt, int sides, co
         for (int i = 0; i < sides; ++i) {
             const float a = step * float(i);
             rim.push_back(vertex(ring(i, r, y), n,
-                                 capCentre + glm::vec2(std::sin(a), -std::cos(a)) * capHalf, joint));
+                                 capCentre + glm::vec2(std::sin(a), -std::cos(a)) * capHalf,
+                                 joint));
         }
         for (int i = 1; i + 1 < sides; ++i) {
             const uint32_t a = rim[size_t(i)], b = rim[size_t(i + 1)];

@@ -16,8 +16,9 @@ struct Canvas {
     int width, height;
     std::vector<glm::vec4> pixels;  // linear 0..1, top row first
 
-    Canvas(int w, int h, glm::vec4 fill = glm::vec4(0)) : width(w), height(h), pixels(size_t(w) * h, fill) {}
-    glm::vec4& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+    Canvas(int w, int h, glm::vec4 fill = glm::vec4(0))
+        : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    glm::vec4 &at(int x, int y) { return pixels[size_t(y) * width + x]; }
     kv::formats::Image toImage() const;
 };
 
@@ -35,7 +36,7 @@ public:
     // Sets the samples inside the rectangle given in pixel units.
     void fillRect(float x0, float y0, float x1, float y1);
     // Sets the samples where inside(x, y) holds, x and y in pixel units.
-    void fill(const std::function<bool(float, float)>& inside);
+    void fill(const std::function<bool(float, float)> &inside);
     float coverage(int x, int y) const;
 
 private:

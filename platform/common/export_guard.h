@@ -7,9 +7,9 @@
 // and `void()` as the failure value of a function that returns nothing.
 #pragma once
 
-#define KV_EXPORT_BODY(failure, ...) \
-    try {                            \
-        return __VA_ARGS__;          \
-    } catch (...) {                  \
-        return failure;              \
+#define KV_EXPORT_BODY(failure, ...)                                                               \
+    try {                                                                                          \
+        return __VA_ARGS__;                                                                        \
+    } catch (...) {                                                                                \
+        return failure;                                                                            \
     }

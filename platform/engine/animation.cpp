@@ -56,7 +56,8 @@ formats::JointFrame frameOf(const formats::Transform &transform) {
     return frame;
 }
 
-formats::JointFrame blendFrames(const formats::JointFrame &a, const formats::JointFrame &b, float t) {
+formats::JointFrame blendFrames(const formats::JointFrame &a, const formats::JointFrame &b,
+                                float t) {
     formats::JointFrame out;
     float dot = 0;
     for (int i = 0; i < 4; ++i)
@@ -129,8 +130,8 @@ void animateModels(SceneGraph &scene, const ResourceRegistry &resources, bool ne
                 if (total > 0)
                     pose = blendFrames(pose, blended, std::fmin(total, 1.0f));
             }
-            joint->relative =
-                glm::make_mat4(formats::trsMatrix(pose.rotation, pose.translation, pose.scale).data());
+            joint->relative = glm::make_mat4(
+                formats::trsMatrix(pose.rotation, pose.translation, pose.scale).data());
         }
     }
 }

@@ -12,7 +12,8 @@
 namespace kv {
 
 // Blends b into a by t (0: a, 1: b); rotations along the shorter arc.
-formats::JointFrame blendFrames(const formats::JointFrame &a, const formats::JointFrame &b, float t);
+formats::JointFrame blendFrames(const formats::JointFrame &a, const formats::JointFrame &b,
+                                float t);
 formats::JointFrame frameOf(const formats::Transform &transform);
 
 // Sets the relative matrix of every joint under every model from its bind

@@ -21,17 +21,33 @@ constexpr size_t kMaxPipelineBytes = 1 << 20;
 // grow them without bound.
 constexpr size_t kMaxPendingOverlays = 1 << 16;
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
 
 // The values a parameter takes; a NaN meets none of them.
-bool positive(float v) { return finite(v) && v > 0; }
-bool notNegative(float v) { return finite(v) && v >= 0; }
-bool coneAngle(float v) { return v > 0 && v < 180; }
-bool flag(float v) { return v == 0 || v == 1; }
-bool belowOne(float v) { return v >= 0 && v < 1; }
+bool positive(float v) {
+    return finite(v) && v > 0;
+}
+bool notNegative(float v) {
+    return finite(v) && v >= 0;
+}
+bool coneAngle(float v) {
+    return v > 0 && v < 180;
+}
+bool flag(float v) {
+    return v == 0 || v == 1;
+}
+bool belowOne(float v) {
+    return v >= 0 && v < 1;
+}
 // A group's distance band may be open: an infinite edge is a value.
-bool distance(float v) { return v >= 0; }
-bool anisotropy(float v) { return v >= 1 && v <= 16; }
+bool distance(float v) {
+    return v >= 0;
+}
+bool anisotropy(float v) {
+    return v >= 1 && v <= 16;
+}
 bool textureEdge(float v) {
     if (!(v >= 128 && v <= 4096))
         return false;
@@ -67,9 +83,15 @@ struct NodeParam {
     bool (*accepts)(float);
 };
 
-template <auto Field> float &field(Node &n) { return n.*Field; }
-template <size_t I> float &light(Node &n) { return n.lightParams[I]; }
-template <size_t I> float &camera(Node &n) { return n.cameraParams[I]; }
+template <auto Field> float &field(Node &n) {
+    return n.*Field;
+}
+template <size_t I> float &light(Node &n) {
+    return n.lightParams[I];
+}
+template <size_t I> float &camera(Node &n) {
+    return n.cameraParams[I];
+}
 
 constexpr NodeParam kNodeParams[] = {
     {KvNodeType_Group, KvGroupParam_MinDist, field<&Node::minDist>, distance},
@@ -145,7 +167,8 @@ bool Engine::init(const char *pipelineFile) {
     if (!pipelineFile)
         return fail(EngineError::NullArgument);
     std::vector<char> bytes;
-    if (formats::readFileBounded(pipelineFile, kMaxPipelineBytes, bytes) != formats::ReadStatus::Ok ||
+    if (formats::readFileBounded(pipelineFile, kMaxPipelineBytes, bytes) !=
+            formats::ReadStatus::Ok ||
         bytes.empty())
         return fail(EngineError::PipelineUnreadable);
     return initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
@@ -340,7 +363,8 @@ void Engine::releaseUnusedResources() {
     for (KvResource res : resources_.handles()) {
         const Resource *r = resources_.get(res);
         bool collectable = r->type == KvResourceType_SceneGraph ||
-                           r->type == KvResourceType_Geometry || r->type == KvResourceType_Animation;
+                           r->type == KvResourceType_Geometry ||
+                           r->type == KvResourceType_Animation;
         if (collectable && r->state == LoadState::Loaded && !used.count(res)) {
             forgetResource(res);
             resources_.remove(res);
@@ -398,7 +422,8 @@ KvNode Engine::addNodes(KvNode parent, KvResource sceneRes) {
             continue;
         scene_.setTransform(*n, d.transform);
         n->bindPose = d.transform;
-        n->geometry = type == KvNodeType_Model ? resources_.find(KvResourceType_Geometry, d.geometry) : 0;
+        n->geometry =
+            type == KvNodeType_Model ? resources_.find(KvResourceType_Geometry, d.geometry) : 0;
         if (type == KvNodeType_Mesh) {
             n->material = resources_.find(KvResourceType_Material, d.material);
             n->batchStart = d.batchStart, n->batchCount = d.batchCount;
@@ -560,8 +585,9 @@ bool Engine::setModelMorpher(KvNode model, const char *target, float weight) {
     return fail(EngineError::BadParameter);
 }
 
-KvNode Engine::addMeshNode(KvNode parent, const char *name, KvResource material, uint32_t batchStart,
-                           uint32_t batchCount, uint32_t vertRStart, uint32_t vertREnd) {
+KvNode Engine::addMeshNode(KvNode parent, const char *name, KvResource material,
+                           uint32_t batchStart, uint32_t batchCount, uint32_t vertRStart,
+                           uint32_t vertREnd) {
     if (!node(parent))
         return 0;
     if (!name)
@@ -601,7 +627,8 @@ bool Engine::getMeshData(KvNode handle, const float **positions, uint32_t *verte
         return fail(EngineError::ResourceNotLoaded);
     const formats::GeometryData &g = *r->geometry;
     uint64_t batchEnd = uint64_t(n->batchStart) + n->batchCount;
-    if (n->vertREnd >= g.vertexCount() || n->vertRStart > n->vertREnd || batchEnd > g.indices.size())
+    if (n->vertREnd >= g.vertexCount() || n->vertRStart > n->vertREnd ||
+        batchEnd > g.indices.size())
         return fail(EngineError::BadParameter);
     n->meshPositions.assign(g.positions.begin() + n->vertRStart * 3,
                             g.positions.begin() + (size_t(n->vertREnd) + 1) * 3);
@@ -816,7 +843,7 @@ struct FrameBuilder {
         for (int c = 0; c < 3; ++c)
             scale = std::max(scale, glm::length(glm::vec3(item.world[c])));
         item.center = glm::vec3(item.world * glm::vec4(g->bounds.center[0], g->bounds.center[1],
-                                                        g->bounds.center[2], 1.0f));
+                                                       g->bounds.center[2], 1.0f));
         // A posed skin reaches past its bind-pose bounds.
         item.radius = g->bounds.radius * scale * (item.joints ? 1.5f : 1.0f);
         frame.items.push_back(item);

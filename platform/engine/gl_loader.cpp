@@ -33,28 +33,29 @@ bool hasExtension(const char *name) {
 
 bool load(Functions &out, const char **missing) {
     Functions f;
-#define KV_GL_LOAD(type, name)                                   \
-    f.name = reinterpret_cast<type>(lookup(#name));              \
-    if (!f.name) {                                               \
-        if (missing)                                             \
-            *missing = #name;                                    \
-        return false;                                            \
+#define KV_GL_LOAD(type, name)                                                                     \
+    f.name = reinterpret_cast<type>(lookup(#name));                                                \
+    if (!f.name) {                                                                                 \
+        if (missing)                                                                               \
+            *missing = #name;                                                                      \
+        return false;                                                                              \
     }
     KV_GL_FUNCTIONS(KV_GL_LOAD)
 #undef KV_GL_LOAD
     if (hasExtension("GL_EXT_framebuffer_object")) {
         f.hasFramebuffers = true;
-#define KV_GL_LOAD_FBO(type, name)                               \
-    f.name = reinterpret_cast<type>(lookup(#name));              \
-    if (!f.name)                                                 \
+#define KV_GL_LOAD_FBO(type, name)                                                                 \
+    f.name = reinterpret_cast<type>(lookup(#name));                                                \
+    if (!f.name)                                                                                   \
         f.hasFramebuffers = false;
         KV_GL_FBO_FUNCTIONS(KV_GL_LOAD_FBO)
 #undef KV_GL_LOAD_FBO
     }
     f.hasAnisotropy = hasExtension("GL_EXT_texture_filter_anisotropic");
     const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    f.softwareRasterizer = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
-                                        std::strstr(renderer, "Software") || std::strstr(renderer, "GDI Generic"));
+    f.softwareRasterizer =
+        renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                     std::strstr(renderer, "Software") || std::strstr(renderer, "GDI Generic"));
     out = f;
     return true;
 }

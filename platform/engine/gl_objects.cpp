@@ -21,7 +21,8 @@ const GpuGeometry *GlRenderer::geometry(KvResource handle, const Resource &res) 
     g.glGenBuffers(6, gpu.buffers);
     auto upload = [&](int slot, GLenum target, const void *bytes, size_t size) {
         g.glBindBuffer(target, gpu.buffers[slot]);
-        g.glBufferData(target, static_cast<GLsizeiptr>(size), size ? bytes : nullptr, GL_STATIC_DRAW);
+        g.glBufferData(target, static_cast<GLsizeiptr>(size), size ? bytes : nullptr,
+                       GL_STATIC_DRAW);
     };
     upload(0, GL_ARRAY_BUFFER, data.positions.data(), data.positions.size() * sizeof(float));
     upload(1, GL_ARRAY_BUFFER, data.normals.data(), data.normals.size() * sizeof(float));
@@ -64,8 +65,8 @@ GLuint GlRenderer::texture(KvResource handle, const Resource *res, GLenum &targe
     if (cube) {
         size_t face = size_t(image.width) * image.width * 4;
         for (GLenum i = 0; i < 6; ++i)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGBA, image.width, image.width, 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data() + face * i);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, 0, GL_RGBA, image.width, image.width,
+                         0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data() + face * i);
     } else {
         // Rows go up top row first, so texture coordinate v 0 is the image's top.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA,
@@ -156,9 +157,9 @@ Program *GlRenderer::program(const Resource &material, const std::string &contex
                                              : "#define KV_VERTEX_SHADER",
                                        includes),
                         ok);
-    GLuint fs = compile(g, GL_FRAGMENT_SHADER,
-                        assembleSource(context->fragmentSource, "#define KV_FRAGMENT_SHADER", includes),
-                        ok);
+    GLuint fs = compile(
+        g, GL_FRAGMENT_SHADER,
+        assembleSource(context->fragmentSource, "#define KV_FRAGMENT_SHADER", includes), ok);
     if (!ok) {
         note(EngineError::ShaderCompileFailed);
     } else {
@@ -194,15 +195,16 @@ Program *GlRenderer::program(const Resource &material, const std::string &contex
     return ok ? &p : nullptr;
 }
 
-const MaterialLocations &GlRenderer::materialLocations(Program &p, KvResource handle, const Resource &material) {
+const MaterialLocations &GlRenderer::materialLocations(Program &p, KvResource handle,
+                                                       const Resource &material) {
     MaterialLocations *found = nullptr;
     for (MaterialLocations &l : p.materials)
         if (l.material == handle)
             found = &l;
     const formats::MaterialDesc &m = *material.material;
     // bindMaterial indexes these by the material's lists: they must match.
-    if (found && found->version == material.version && found->uniforms.size() == m.uniforms.size() &&
-        found->samplers.size() == m.samplers.size())
+    if (found && found->version == material.version &&
+        found->uniforms.size() == m.uniforms.size() && found->samplers.size() == m.samplers.size())
         return *found;
     if (!found)
         found = &p.materials.emplace_back();
@@ -230,9 +232,7 @@ GLint GlRenderer::meshLocation(Program &p, const std::string &name) {
 
 void GlRenderer::applyContext(const ShaderContextDesc &c) {
     switch (c.blend) {
-    case ShaderContextDesc::Blend::Replace:
-        glDisable(GL_BLEND);
-        break;
+    case ShaderContextDesc::Blend::Replace: glDisable(GL_BLEND); break;
     case ShaderContextDesc::Blend::Add:
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);

@@ -24,7 +24,8 @@ bool GlRenderer::start() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, farDepth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 farDepth);
     glBindTexture(GL_TEXTURE_2D, 0);
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);
@@ -92,9 +93,10 @@ void GlRenderer::forget(KvResource resource) {
             it = programs_.erase(it);
         } else {
             std::vector<MaterialLocations> &m = it->second.materials;
-            m.erase(std::remove_if(m.begin(), m.end(),
-                                   [&](const MaterialLocations &l) { return l.material == resource; }),
-                    m.end());
+            m.erase(
+                std::remove_if(m.begin(), m.end(),
+                               [&](const MaterialLocations &l) { return l.material == resource; }),
+                m.end());
             ++it;
         }
     }
@@ -117,9 +119,7 @@ void GlRenderer::render(const FrameData &frame) {
         for (const auto &command : stage.commands) {
             using Kind = formats::PipelineCommand::Kind;
             switch (command.kind) {
-            case Kind::ClearTarget:
-                clearTarget(command);
-                break;
+            case Kind::ClearTarget: clearTarget(command); break;
             case Kind::DrawSky: {
                 // Centred on the camera: the sky never comes nearer.
                 PassInfo pass;
@@ -143,15 +143,14 @@ void GlRenderer::render(const FrameData &frame) {
                     doLights();
                 }
                 break;
-            case Kind::DrawOverlays:
-                drawOverlays(command.context);
-                break;
+            case Kind::DrawOverlays: drawOverlays(command.context); break;
             }
         }
     }
     frame_ = nullptr;
     if (stats_ && ++frameCount_ % 100 == 0) {
-        std::fprintf(stderr, "Korvane, per frame: sky %llu draws %llu triangles, camera %llu/%llu, "
+        std::fprintf(stderr,
+                     "Korvane, per frame: sky %llu draws %llu triangles, camera %llu/%llu, "
                      "shadow %llu/%llu, lit %llu/%llu\n",
                      draws_[0] / 100, triangles_[0] / 100, draws_[1] / 100, triangles_[1] / 100,
                      draws_[2] / 100, triangles_[2] / 100, draws_[3] / 100, triangles_[3] / 100);

@@ -36,10 +36,11 @@ struct GpuTexture {
 };
 
 // The uniforms the renderer sets itself, by the names the shaders declare.
-#define KV_RENDERER_UNIFORMS(X)                                                                       \
-    X(viewProjMatrix) X(worldMatrix) X(cameraPosition) X(jointMatrices) X(lightCount) X(lightPosition) \
-    X(lightDirection) X(lightColor) X(lightRadius) X(lightCosCutoff) X(shadowMatrix) X(shadowParams)   \
-    X(shadowMap)
+#define KV_RENDERER_UNIFORMS(X)                                                                    \
+    X(viewProjMatrix)                                                                              \
+    X(worldMatrix) X(cameraPosition) X(jointMatrices) X(lightCount) X(lightPosition)               \
+        X(lightDirection) X(lightColor) X(lightRadius) X(lightCosCutoff) X(shadowMatrix)           \
+            X(shadowParams) X(shadowMap)
 
 // Their locations in one program, looked up when it is linked; -1 for those
 // it does not declare.
@@ -132,7 +133,8 @@ private:
     // A rigid program's skinMatrix() is the identity: for geometry that follows
     // no joints, or that the engine has posed already.
     Program *program(const Resource &material, const std::string &contextId, bool rigid = false);
-    const MaterialLocations &materialLocations(Program &p, KvResource handle, const Resource &material);
+    const MaterialLocations &materialLocations(Program &p, KvResource handle,
+                                               const Resource &material);
     GLint meshLocation(Program &p, const std::string &name);
     ShadowMap *shadowMap(KvNode light, int size);
 
@@ -147,7 +149,8 @@ private:
     void setLightUniforms(Program &p, const PassInfo &pass);
     bool shadowReachesView(const DrawItem &item, const LightItem &light) const;
     void casterRect(const LightItem &light, int size, int rect[4]);
-    void bindMaterial(Program &p, KvResource handle, const Resource &material, int &unit, bool lightMaterial);
+    void bindMaterial(Program &p, KvResource handle, const Resource &material, int &unit,
+                      bool lightMaterial);
     void renderShadowMaps();
     void doLights();
     std::vector<const ShadowMap *> frameShadows_;  // this frame's, per light
@@ -187,8 +190,8 @@ private:
     void addToBatch(size_t itemIndex, Program *p, int light);
     void drawBatches(const PassInfo &pass, PassKind kind);
     std::vector<BatchVertex> batchVertices_;
-    std::vector<uint32_t> batchIndices_;   // the posed items' indices into batchVertices_
-    std::vector<int32_t> posedStart_;      // per item: first entry in batchIndices_, or kNot*
+    std::vector<uint32_t> batchIndices_;  // the posed items' indices into batchVertices_
+    std::vector<int32_t> posedStart_;     // per item: first entry in batchIndices_, or kNot*
     size_t uploadedVertices_ = 0;
     GLuint batchBuffer_ = 0;
     std::vector<Batch> batches_;

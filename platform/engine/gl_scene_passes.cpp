@@ -12,8 +12,8 @@ namespace kv::gl {
 
 // Drawing ------------------------------------------------------------------
 
-void GlRenderer::bindMaterial(Program &p, KvResource materialHandle, const Resource &material, int &unit,
-                              bool lightMaterial) {
+void GlRenderer::bindMaterial(Program &p, KvResource materialHandle, const Resource &material,
+                              int &unit, bool lightMaterial) {
     const formats::MaterialDesc &m = *material.material;
     const ResourceRegistry &registry = *frame_->resources;
     const MaterialLocations &locations = materialLocations(p, materialHandle, material);
@@ -78,7 +78,8 @@ void GlRenderer::setLightUniforms(Program &p, const PassInfo &pass) {
     for (int i = 0; i < kMaxPassLights; ++i) {
         units[i] = kShadowUnit - i;
         g.glActiveTexture(GL_TEXTURE0 + units[i]);
-        glBindTexture(GL_TEXTURE_2D, i < n && pass.shadows[i] ? pass.shadows[i]->texture : noShadowTexture_);
+        glBindTexture(GL_TEXTURE_2D,
+                      i < n && pass.shadows[i] ? pass.shadows[i]->texture : noShadowTexture_);
     }
     if ((loc = p.uniforms.shadowMap) >= 0)
         g.glUniform1iv(loc, p.uniforms.lightCount >= 0 ? kMaxPassLights : 1, units);
@@ -87,8 +88,8 @@ void GlRenderer::setLightUniforms(Program &p, const PassInfo &pass) {
 // The program and everything one draw reads: the pass's matrices and lights,
 // the world matrix and joint palette given (the identity for none), and the
 // item's material, the first light's and the item's mesh uniforms.
-void GlRenderer::setUpDraw(Program &p, const PassInfo &pass, const DrawItem &item, const glm::mat4 &world,
-                           const std::vector<glm::mat4> *joints) {
+void GlRenderer::setUpDraw(Program &p, const PassInfo &pass, const DrawItem &item,
+                           const glm::mat4 &world, const std::vector<glm::mat4> *joints) {
     if (p.id != boundProgram_) {
         g.glUseProgram(p.id);
         boundProgram_ = p.id;
@@ -99,7 +100,8 @@ void GlRenderer::setUpDraw(Program &p, const PassInfo &pass, const DrawItem &ite
     if ((loc = p.uniforms.worldMatrix) >= 0)
         g.glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(world));
     if ((loc = p.uniforms.cameraPosition) >= 0)
-        g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y, frame_->cameraPosition.z);
+        g.glUniform3f(loc, frame_->cameraPosition.x, frame_->cameraPosition.y,
+                      frame_->cameraPosition.z);
     if ((loc = p.uniforms.jointMatrices) >= 0) {
         if (joints && !joints->empty()) {
             GLsizei count = std::min<GLsizei>(static_cast<GLsizei>(joints->size()), kMaxSkinJoints);
@@ -158,7 +160,8 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
     auto reaches = [&](int i, const DrawItem &item) {
         glm::vec3 d = item.center - pass.lights[i]->frame.position;
         float reach = pass.lights[i]->radius + item.radius;
-        return glm::dot(d, d) <= reach * reach && lightFrusta[i].intersectsSphere(item.center, item.radius);
+        return glm::dot(d, d) <= reach * reach &&
+               lightFrusta[i].intersectsSphere(item.center, item.radius);
     };
     const ShaderContextDesc *applied = nullptr;
     batchCount_ = 0;
@@ -166,8 +169,7 @@ void GlRenderer::drawItems(const std::string &contextId, const PassInfo &pass, P
     for (size_t index = 0; index < frame_->items.size(); ++index) {
         const DrawItem &item = frame_->items[index];
         switch (kind) {
-        case PassKind::Sky:
-            break;
+        case PassKind::Sky: break;
         case PassKind::Camera:
             if (!cameraFrustum_.intersectsSphere(item.center, item.radius))
                 continue;
@@ -247,7 +249,8 @@ int32_t GlRenderer::posedIndices(size_t itemIndex) {
         lo = std::min(lo, indices[i]);
         hi = std::max(hi, indices[i]);
     }
-    if (item.batchCount == 0 || hi >= vertexCount || data.jointIndices.size() < size_t(vertexCount) * 4 ||
+    if (item.batchCount == 0 || hi >= vertexCount ||
+        data.jointIndices.size() < size_t(vertexCount) * 4 ||
         data.jointWeights.size() < size_t(vertexCount) * 4) {
         start = kNotBatched;
         return start;
@@ -330,7 +333,8 @@ void GlRenderer::drawBatches(const PassInfo &pass, PassKind kind) {
         g.glGenBuffers(1, &batchBuffer_);
     g.glBindBuffer(GL_ARRAY_BUFFER, batchBuffer_);
     if (uploadedVertices_ != batchVertices_.size()) {
-        g.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batchVertices_.size() * sizeof(BatchVertex)),
+        g.glBufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(batchVertices_.size() * sizeof(BatchVertex)),
                        batchVertices_.data(), GL_STREAM_DRAW);
         uploadedVertices_ = batchVertices_.size();
     }
@@ -375,13 +379,15 @@ void GlRenderer::doLights() {
     for (size_t i = 0; i < lights.size();) {
         PassInfo lit;
         lit.viewProjection = viewProjection;
-        while (i < lights.size() && lit.lightCount < kMaxPassLights &&
-               (lit.lightCount == 0 || (lights[i].lightingContext == lit.lights[0]->lightingContext &&
-                                           lights[i].materialHandle == lit.lights[0]->materialHandle))) {
+        while (
+            i < lights.size() && lit.lightCount < kMaxPassLights &&
+            (lit.lightCount == 0 || (lights[i].lightingContext == lit.lights[0]->lightingContext &&
+                                     lights[i].materialHandle == lit.lights[0]->materialHandle))) {
             const LightItem &light = lights[i];
             lit.lights[lit.lightCount] = &light;
             lit.shadows[lit.lightCount] = shadows[i];
-            lit.shadowMatrices[lit.lightCount] = toTexture * light.frame.projection * light.frame.view;
+            lit.shadowMatrices[lit.lightCount] =
+                toTexture * light.frame.projection * light.frame.view;
             ++lit.lightCount;
             ++i;
         }

@@ -33,7 +33,8 @@ ShadowMap *GlRenderer::shadowMap(KvNode light, int size) {
                  GL_UNSIGNED_SHORT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     g.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, s.framebuffer);
-    g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, s.texture, 0);
+    g.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D,
+                                s.texture, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     s.ok = g.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
@@ -66,7 +67,8 @@ void GlRenderer::casterRect(const LightItem &light, int size, int rect[4]) {
             !shadowReachesView(item, light) || !program(*item.material, light.shadowContext))
             continue;
         for (int corner = 0; corner < 8; ++corner) {
-            glm::vec3 offset((corner & 1) ? item.radius : -item.radius, (corner & 2) ? item.radius : -item.radius,
+            glm::vec3 offset((corner & 1) ? item.radius : -item.radius,
+                             (corner & 2) ? item.radius : -item.radius,
                              (corner & 4) ? item.radius : -item.radius);
             glm::vec4 clip = viewProjection * glm::vec4(item.center + offset, 1.0f);
             if (clip.w <= 1e-6f) {

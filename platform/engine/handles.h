@@ -11,8 +11,7 @@
 
 namespace kv {
 
-template <class T>
-class HandlePool {
+template <class T> class HandlePool {
 public:
     static constexpr uint32_t kIndexBits = 20;
     static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
@@ -75,8 +74,7 @@ public:
     }
 
     // Calls f(handle, object) for every live object in slot order.
-    template <class F>
-    void forEach(F &&f) const {
+    template <class F> void forEach(F &&f) const {
         for (uint32_t i = 1; i < slots_.size(); ++i)
             if (slots_[i].object)
                 f(i | (slots_[i].generation << kIndexBits), *slots_[i].object);

@@ -100,7 +100,8 @@ const Resource *ResourceRegistry::findLoaded(int type, const std::string &name) 
     return resource && resource->state == LoadState::Loaded ? resource : nullptr;
 }
 
-bool ResourceRegistry::load(KvResource handle, const uint8_t *data, size_t size, EngineError *error) {
+bool ResourceRegistry::load(KvResource handle, const uint8_t *data, size_t size,
+                            EngineError *error) {
     Resource *resource = pool_.get(handle);
     if (!resource) {
         setError(error, EngineError::BadHandle);
@@ -178,8 +179,7 @@ bool ResourceRegistry::load(KvResource handle, const uint8_t *data, size_t size,
         if ((parsed.image = formats::parseTga(data, size)))
             ok = parsed.image->height == parsed.image->width * 6;
         break;
-    default:
-        break;
+    default: break;
     }
 
     if (!ok) {

@@ -33,7 +33,7 @@ struct Resource {
     uint64_t sequence = 0;  // order of adding, for queryUnloadedResource
     bool tried = false;     // a load was attempted (successful or not)
     LoadState state = LoadState::Unloaded;
-    uint32_t version = 0;   // grows with every load or update, so GPU copies notice
+    uint32_t version = 0;  // grows with every load or update, so GPU copies notice
 
     std::vector<uint8_t> fileBytes;  // not kept for textures
     std::optional<formats::SceneDesc> scene;

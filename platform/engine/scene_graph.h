@@ -97,8 +97,7 @@ public:
     // The model a node belongs to (itself, if it is one), or 0.
     KvNode owningModel(KvNode handle) const;
 
-    template <class F>
-    void forEach(F &&f) const { pool_.forEach(f); }
+    template <class F> void forEach(F &&f) const { pool_.forEach(f); }
 
     enum class Walk { Into, Over, Stop };
 
@@ -108,8 +107,7 @@ public:
     // down (for top's children: state) and may change what its own children
     // get; it answers whether to go into the node's children, past them, or
     // to stop altogether. It must not add or remove nodes.
-    template <class State, class F>
-    void walk(const Node &top, State state, F &&visit) const;
+    template <class State, class F> void walk(const Node &top, State state, F &&visit) const;
 
 private:
     // Frees the nodes and everything below them, in order and each node

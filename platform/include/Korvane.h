@@ -37,14 +37,14 @@ enum { KvRootNode = 1, KvDefaultCameraNode = 2 };
 
 /* Resource types. The folder each is loaded from is set with setResourcePath. */
 typedef enum KvResourceType {
-    KvResourceType_SceneGraph = 0,  /* *.scene.xml: a tree of group, model, mesh, joint nodes */
-    KvResourceType_Geometry = 1,    /* *.geo: binary vertex, index and joint data */
-    KvResourceType_Animation = 2,   /* *.anim: binary joint tracks, sampled frames */
-    KvResourceType_Material = 3,    /* *.material.xml: shader, samplers, uniforms */
-    KvResourceType_Code = 4,        /* *.glsl: GLSL source included by shaders */
-    KvResourceType_Shader = 5,      /* *.shader.xml: GLSL 1.10 programs, one per context */
-    KvResourceType_Texture = 6,     /* *.tga: 2D texture, 24 or 32 bits, uncompressed or RLE */
-    KvResourceType_TextureCube = 7  /* *.tga: cube map, six square faces stacked top to bottom:
+    KvResourceType_SceneGraph = 0, /* *.scene.xml: a tree of group, model, mesh, joint nodes */
+    KvResourceType_Geometry = 1,   /* *.geo: binary vertex, index and joint data */
+    KvResourceType_Animation = 2,  /* *.anim: binary joint tracks, sampled frames */
+    KvResourceType_Material = 3,   /* *.material.xml: shader, samplers, uniforms */
+    KvResourceType_Code = 4,       /* *.glsl: GLSL source included by shaders */
+    KvResourceType_Shader = 5,     /* *.shader.xml: GLSL 1.10 programs, one per context */
+    KvResourceType_Texture = 6,    /* *.tga: 2D texture, 24 or 32 bits, uncompressed or RLE */
+    KvResourceType_TextureCube = 7 /* *.tga: cube map, six square faces stacked top to bottom:
                                        +X, -X, +Y, -Y, +Z, -Z */
 } KvResourceType;
 
@@ -65,15 +65,15 @@ typedef enum KvResourceData {
 
 /* Engine options (getOption, setOption). */
 typedef enum KvOption {
-    KvOption_MaxAnisotropy = 1,   /* texture anisotropy, 1 to 16; default 1; kept but not applied
+    KvOption_MaxAnisotropy = 1,  /* texture anisotropy, 1 to 16; default 1; kept but not applied
                                      on a software rasteriser, where it costs several frames */
-    KvOption_TexCompression = 2,  /* 0 or 1; accepted and stored, textures stay uncompressed */
-    KvOption_LoadTextures = 3,    /* 1: textures are loaded; 0: every sampler reads white */
-    KvOption_FastAnimation = 4,   /* 1: nearest frame instead of interpolation; default 0 */
-    KvOption_WireframeMode = 5,   /* 1: lit geometry drawn as lines; default 0 */
-    KvOption_ShadowMapSize = 6,   /* edge of each light's shadow map in texels, 128 to 4096,
+    KvOption_TexCompression = 2, /* 0 or 1; accepted and stored, textures stay uncompressed */
+    KvOption_LoadTextures = 3,   /* 1: textures are loaded; 0: every sampler reads white */
+    KvOption_FastAnimation = 4,  /* 1: nearest frame instead of interpolation; default 0 */
+    KvOption_WireframeMode = 5,  /* 1: lit geometry drawn as lines; default 0 */
+    KvOption_ShadowMapSize = 6,  /* edge of each light's shadow map in texels, 128 to 4096,
                                      a power of two; default 1024; applies to later renders */
-    KvOption_DebugViewMode = 7    /* 1: geometry drawn unlit; default 0 */
+    KvOption_DebugViewMode = 7   /* 1: geometry drawn unlit; default 0 */
 } KvOption;
 
 /* Node types (getNodeType). */
@@ -97,9 +97,9 @@ typedef enum KvMeshParam { KvMeshParam_LodLevel = 0 } KvMeshParam;
 /* Light parameters. A light is a spot light at its node's position, shining
  * along its node's -Z axis. */
 typedef enum KvLightParam {
-    KvLightParam_Radius = 0,         /* range in scene units; no light beyond it; default 10 */
-    KvLightParam_Fov = 1,            /* full cone angle in degrees; default 90 */
-    KvLightParam_ColorR = 2,         /* colour, default 1, 1, 1 */
+    KvLightParam_Radius = 0, /* range in scene units; no light beyond it; default 10 */
+    KvLightParam_Fov = 1,    /* full cone angle in degrees; default 90 */
+    KvLightParam_ColorR = 2, /* colour, default 1, 1, 1 */
     KvLightParam_ColorG = 3,
     KvLightParam_ColorB = 4,
     KvLightParam_ShadowMapCount = 5, /* 0: casts no shadow; 1: one shadow map; default 0 */
@@ -153,11 +153,10 @@ KV_API float KV_CALL getOption(int optionId);
 KV_API bool KV_CALL setOption(int optionId, float value);
 
 /* One textured quad for the next render only; corners x, y, u, v each, in order. */
-KV_API void KV_CALL showOverlay(float x1, float y1, float u1, float v1,
-                                float x2, float y2, float u2, float v2,
-                                float x3, float y3, float u3, float v3,
-                                float x4, float y4, float u4, float v4,
-                                uint32_t layer, KvResource materialRes);
+KV_API void KV_CALL showOverlay(float x1, float y1, float u1, float v1, float x2, float y2,
+                                float u2, float v2, float x3, float y3, float u3, float v3,
+                                float x4, float y4, float u4, float v4, uint32_t layer,
+                                KvResource materialRes);
 
 /* Resources. A name is a relative path inside its type's folder: an absolute
  * name or one with a ".." component is refused (addResource returns 0). Adding
@@ -170,7 +169,8 @@ KV_API bool KV_CALL removeResource(KvResource res);
  * queryUnloadedResource), a loaded one keeps the data it had. */
 KV_API bool KV_CALL loadResource(KvResource res, const char *data, uint32_t size);
 KV_API const void *KV_CALL getResourceData(KvResource res, int element);
-KV_API bool KV_CALL updateResourceData(KvResource res, int element, const void *data, uint32_t size);
+KV_API bool KV_CALL updateResourceData(KvResource res, int element, const void *data,
+                                       uint32_t size);
 /* The first added resource that no load has been tried for yet, or 0. */
 KV_API KvResource KV_CALL queryUnloadedResource(void);
 KV_API const char *KV_CALL getResourcePath(int type);
@@ -194,16 +194,15 @@ KV_API KvNode KV_CALL addNodes(KvNode parent, KvResource sceneRes);
 KV_API bool KV_CALL removeNode(KvNode node); /* root and the default camera cannot be removed */
 KV_API bool KV_CALL setNodeActivation(KvNode node, bool active);
 /* Any output pointer may be null. */
-KV_API bool KV_CALL getNodeTransform(KvNode node, float *tx, float *ty, float *tz,
-                                     float *rx, float *ry, float *rz,
-                                     float *sx, float *sy, float *sz);
+KV_API bool KV_CALL getNodeTransform(KvNode node, float *tx, float *ty, float *tz, float *rx,
+                                     float *ry, float *rz, float *sx, float *sy, float *sz);
 /* Translation, rotation in degrees (rx about X, then ry about Y, then rz about Z,
  * all in the parent's frame), scale. An unrotated camera looks along -Z. */
-KV_API bool KV_CALL setNodeTransform(KvNode node, float tx, float ty, float tz,
-                                     float rx, float ry, float rz,
-                                     float sx, float sy, float sz);
+KV_API bool KV_CALL setNodeTransform(KvNode node, float tx, float ty, float tz, float rx, float ry,
+                                     float rz, float sx, float sy, float sz);
 /* Pointers to 16 column-major floats, valid until the next engine call. */
-KV_API bool KV_CALL getNodeTransformMatrices(KvNode node, const float **relMat, const float **absMat);
+KV_API bool KV_CALL getNodeTransformMatrices(KvNode node, const float **relMat,
+                                             const float **absMat);
 KV_API bool KV_CALL setNodeTransformMatrix(KvNode node, const float *mat4x4);
 
 KV_API KvNode KV_CALL addGroupNode(KvNode parent, const char *name);
@@ -223,15 +222,16 @@ KV_API bool KV_CALL setModelAnimParams(KvNode model, uint32_t stage, float time,
 KV_API bool KV_CALL setModelMorpher(KvNode model, const char *target, float weight);
 
 KV_API KvNode KV_CALL addMeshNode(KvNode parent, const char *name, KvResource materialRes,
-                                  uint32_t batchStart, uint32_t batchCount,
-                                  uint32_t vertRStart, uint32_t vertREnd);
+                                  uint32_t batchStart, uint32_t batchCount, uint32_t vertRStart,
+                                  uint32_t vertREnd);
 KV_API float KV_CALL getMeshParam(KvNode node, int param);
 KV_API bool KV_CALL setMeshParam(KvNode node, int param, float value);
 /* The mesh's vertex positions (3 floats each) and its indices into them; pointers
  * valid until the next engine call. Any output pointer may be null. */
 KV_API bool KV_CALL getMeshData(KvNode node, const float **positions, uint32_t *vertexCount,
                                 const uint32_t **indices, uint32_t *indexCount);
-KV_API bool KV_CALL setMeshUniform(KvNode node, const char *name, float a, float b, float c, float d);
+KV_API bool KV_CALL setMeshUniform(KvNode node, const char *name, float a, float b, float c,
+                                   float d);
 
 KV_API KvNode KV_CALL addJointNode(KvNode parent, const char *name, uint32_t jointIndex);
 
@@ -246,8 +246,8 @@ KV_API KvNode KV_CALL addCameraNode(KvNode parent, const char *name);
 KV_API float KV_CALL getCameraParam(KvNode node, int param);
 KV_API bool KV_CALL setCameraParam(KvNode node, int param, float value);
 /* Replaces the camera's frustum by explicit planes at the near distance. */
-KV_API bool KV_CALL overwriteCameraPlanes(KvNode node, float left, float right,
-                                          float bottom, float top, float nearPlane, float farPlane);
+KV_API bool KV_CALL overwriteCameraPlanes(KvNode node, float left, float right, float bottom,
+                                          float top, float nearPlane, float farPlane);
 
 #ifdef __cplusplus
 }

@@ -45,8 +45,8 @@ KVU_API void KV_CALL swapBuffers(void);
  * that of the context's window's client area (the last known one while it
  * has none; 4:3 before any). Null text, fontMaterial 0, or a size that is not
  * positive draws nothing. */
-KVU_API void KV_CALL showText(const char *text, float x, float y, float size,
-                              uint32_t layer, KvResource fontMaterial);
+KVU_API void KV_CALL showText(const char *text, float x, float y, float size, uint32_t layer,
+                              KvResource fontMaterial);
 
 /* Loads every resource added and not yet tried from
  * contentDir/<its type's folder>/<its name> (getResourcePath gives the folder;

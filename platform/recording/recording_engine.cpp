@@ -81,11 +81,24 @@ void KV_CALL showOverlay(float x1, float y1, float u1, float v1, float x2, float
                          float v2, float x3, float y3, float u3, float v3, float x4, float y4,
                          float u4, float v4, uint32_t layer, KvResource materialRes) {
     TraceLine("showOverlay")
-        .f(x1).f(y1).f(u1).f(v1)
-        .f(x2).f(y2).f(u2).f(v2)
-        .f(x3).f(y3).f(u3).f(v3)
-        .f(x4).f(y4).f(u4).f(v4)
-        .u(layer).u(materialRes)
+        .f(x1)
+        .f(y1)
+        .f(u1)
+        .f(v1)
+        .f(x2)
+        .f(y2)
+        .f(u2)
+        .f(v2)
+        .f(x3)
+        .f(y3)
+        .f(u3)
+        .f(v3)
+        .f(x4)
+        .f(y4)
+        .f(u4)
+        .f(v4)
+        .u(layer)
+        .u(materialRes)
         .done();
 }
 
@@ -96,10 +109,12 @@ int KV_CALL getResourceType(KvResource res) {
 KvResource KV_CALL addResource(int type, const char *name, uint32_t flags) {
     TraceLine line("addResource");
     line.i(type).s(name).u(flags);
-    if (!name) return line.ret(uint32_t{0});
+    if (!name)
+        return line.ret(uint32_t{0});
     RecordingEngine &state = engine();
     auto [entry, added] = state.resourcesByName.try_emplace({type, name}, state.nextResource);
-    if (added) ++state.nextResource;
+    if (added)
+        ++state.nextResource;
     return line.ret(entry->second);
 }
 
@@ -164,24 +179,37 @@ bool KV_CALL getNodeTransform(KvNode node, float *tx, float *ty, float *tz, floa
     TraceLine line("getNodeTransform");
     line.u(node).p(tx).p(ty).p(tz).p(rx).p(ry).p(rz).p(sx).p(sy).p(sz);
     for (float *out : {tx, ty, tz, rx, ry, rz})
-        if (out) *out = 0.0f;
+        if (out)
+            *out = 0.0f;
     for (float *out : {sx, sy, sz})
-        if (out) *out = 1.0f;
+        if (out)
+            *out = 1.0f;
     return line.ret(true);
 }
 
 bool KV_CALL setNodeTransform(KvNode node, float tx, float ty, float tz, float rx, float ry,
                               float rz, float sx, float sy, float sz) {
     return TraceLine("setNodeTransform")
-        .u(node).f(tx).f(ty).f(tz).f(rx).f(ry).f(rz).f(sx).f(sy).f(sz)
+        .u(node)
+        .f(tx)
+        .f(ty)
+        .f(tz)
+        .f(rx)
+        .f(ry)
+        .f(rz)
+        .f(sx)
+        .f(sy)
+        .f(sz)
         .ret(true);
 }
 
 bool KV_CALL getNodeTransformMatrices(KvNode node, const float **relMat, const float **absMat) {
     TraceLine line("getNodeTransformMatrices");
     line.u(node).p(relMat).p(absMat);
-    if (relMat) *relMat = identity;
-    if (absMat) *absMat = identity;
+    if (relMat)
+        *relMat = identity;
+    if (absMat)
+        *absMat = identity;
     return line.ret(true);
 }
 
@@ -208,7 +236,11 @@ KvNode KV_CALL addModelNode(KvNode parent, const char *name, KvResource geometry
 bool KV_CALL setupModelAnimStage(KvNode model, uint32_t stage, KvResource animRes,
                                  const char *startNode, bool additive) {
     return TraceLine("setupModelAnimStage")
-        .u(model).u(stage).u(animRes).s(startNode).b(additive)
+        .u(model)
+        .u(stage)
+        .u(animRes)
+        .s(startNode)
+        .b(additive)
         .ret(true);
 }
 
@@ -224,7 +256,13 @@ KvNode KV_CALL addMeshNode(KvNode parent, const char *name, KvResource materialR
                            uint32_t batchStart, uint32_t batchCount, uint32_t vertRStart,
                            uint32_t vertREnd) {
     return TraceLine("addMeshNode")
-        .u(parent).s(name).u(materialRes).u(batchStart).u(batchCount).u(vertRStart).u(vertREnd)
+        .u(parent)
+        .s(name)
+        .u(materialRes)
+        .u(batchStart)
+        .u(batchCount)
+        .u(vertRStart)
+        .u(vertREnd)
         .ret(newNode());
 }
 
@@ -243,10 +281,14 @@ bool KV_CALL getMeshData(KvNode node, const float **positions, uint32_t *vertexC
     static const uint32_t noIndices[1] = {0};
     TraceLine line("getMeshData");
     line.u(node).p(positions).p(vertexCount).p(indices).p(indexCount);
-    if (positions) *positions = noPositions;
-    if (vertexCount) *vertexCount = 0;
-    if (indices) *indices = noIndices;
-    if (indexCount) *indexCount = 0;
+    if (positions)
+        *positions = noPositions;
+    if (vertexCount)
+        *vertexCount = 0;
+    if (indices)
+        *indices = noIndices;
+    if (indexCount)
+        *indexCount = 0;
     return line.ret(true);
 }
 
@@ -261,7 +303,11 @@ KvNode KV_CALL addJointNode(KvNode parent, const char *name, uint32_t jointIndex
 KvNode KV_CALL addLightNode(KvNode parent, const char *name, KvResource materialRes,
                             const char *lightingContext, const char *shadowContext) {
     return TraceLine("addLightNode")
-        .u(parent).s(name).u(materialRes).s(lightingContext).s(shadowContext)
+        .u(parent)
+        .s(name)
+        .u(materialRes)
+        .s(lightingContext)
+        .s(shadowContext)
         .ret(newNode());
 }
 
@@ -288,7 +334,13 @@ bool KV_CALL setCameraParam(KvNode node, int param, float value) {
 bool KV_CALL overwriteCameraPlanes(KvNode node, float left, float right, float bottom, float top,
                                    float nearPlane, float farPlane) {
     return TraceLine("overwriteCameraPlanes")
-        .u(node).f(left).f(right).f(bottom).f(top).f(nearPlane).f(farPlane)
+        .u(node)
+        .f(left)
+        .f(right)
+        .f(bottom)
+        .f(top)
+        .f(nearPlane)
+        .f(farPlane)
         .ret(true);
 }
 

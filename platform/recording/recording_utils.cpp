@@ -44,9 +44,11 @@ bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_
     TraceLine line("createTGAImage");
     line.p(pixels).u(width).u(height).u(bpp).p(outData).p(outSize);
     const size_t size = kv::formats::tgaEncodedSize(width, height, bpp);
-    if (!pixels || !outData || !outSize || size == 0) return line.ret(false);
+    if (!pixels || !outData || !outSize || size == 0)
+        return line.ret(false);
     char *data = static_cast<char *>(std::malloc(size));
-    if (!data) return line.ret(false);
+    if (!data)
+        return line.ret(false);
     // Rows as given, top first, so a test finds its pixels right after the header.
     kv::formats::encodeTga(pixels, width, height, bpp, kv::formats::TgaRows::TopFirst,
                            reinterpret_cast<unsigned char *>(data));

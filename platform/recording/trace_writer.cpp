@@ -53,7 +53,8 @@ void appendToTrace(const std::string &line, bool set, const std::string &value) 
     // same name; the open handle would go on writing to the deleted file.
     if (!file.opened || file.wasSet != set || file.forValue != value ||
         GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-        if (file.handle != INVALID_HANDLE_VALUE) CloseHandle(file.handle);
+        if (file.handle != INVALID_HANDLE_VALUE)
+            CloseHandle(file.handle);
         // Append access keeps lines of both libraries in call order in one file.
         file.handle = CreateFileA(path, FILE_APPEND_DATA,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -62,7 +63,8 @@ void appendToTrace(const std::string &line, bool set, const std::string &value) 
         file.wasSet = set;
         file.forValue = value;
     }
-    if (file.handle == INVALID_HANDLE_VALUE) return;
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return;
     DWORD written = 0;
     WriteFile(file.handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
@@ -70,7 +72,8 @@ void appendToTrace(const std::string &line, bool set, const std::string &value) 
 }  // namespace
 
 std::string quoteString(const char *value) {
-    if (!value) return "null";
+    if (!value)
+        return "null";
     std::string out = "\"";
     for (const unsigned char *c = reinterpret_cast<const unsigned char *>(value); *c; ++c) {
         if (*c == '\\' || *c == '"') {
@@ -91,7 +94,8 @@ std::string quoteString(const char *value) {
 std::string formatFloat(float value) {
     // to_chars, unlike this runtime's printf, writes inf and nan portably.
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
     return std::string(buffer, result.ptr);
 }
 
@@ -104,32 +108,37 @@ bool switchOn(const char *variable) {
 TraceLine::TraceLine(const char *name) {
     target_ = readVariable("KORVANE_TRACE", targetSet_);
     enabled_ = !targetSet_ || !target_.empty();
-    if (!enabled_) return;  // nothing to format
+    if (!enabled_)
+        return;  // nothing to format
     text_ = name;
     text_ += '(';
 }
 
 void TraceLine::separate() {
-    if (!firstArg_) text_ += ", ";
+    if (!firstArg_)
+        text_ += ", ";
     firstArg_ = false;
 }
 
 TraceLine &TraceLine::i(int32_t value) {
-    if (!enabled_) return *this;
+    if (!enabled_)
+        return *this;
     separate();
     text_ += std::to_string(value);
     return *this;
 }
 
 TraceLine &TraceLine::u(uint32_t value) {
-    if (!enabled_) return *this;
+    if (!enabled_)
+        return *this;
     separate();
     text_ += std::to_string(value);
     return *this;
 }
 
 TraceLine &TraceLine::f(float value) {
-    if (!enabled_) return *this;
+    if (!enabled_)
+        return *this;
     separate();
     text_ += formatFloat(value);
     return *this;
@@ -137,7 +146,8 @@ TraceLine &TraceLine::f(float value) {
 
 TraceLine &TraceLine::b(bool value) {
     // A caller that passes something other than 0 or 1 in the byte shows up as such.
-    if (!enabled_) return *this;
+    if (!enabled_)
+        return *this;
     unsigned char byte;
     std::memcpy(&byte, &value, 1);
     separate();
@@ -146,21 +156,24 @@ TraceLine &TraceLine::b(bool value) {
 }
 
 TraceLine &TraceLine::s(const char *value) {
-    if (!enabled_) return *this;
+    if (!enabled_)
+        return *this;
     separate();
     text_ += quoteString(value);
     return *this;
 }
 
 TraceLine &TraceLine::p(const void *value) {
-    if (!enabled_) return *this;
+    if (!enabled_)
+        return *this;
     separate();
     text_ += value ? "ptr" : "null";
     return *this;
 }
 
 void TraceLine::finish() {
-    if (!enabled_) return;
+    if (!enabled_)
+        return;
     text_ += '\n';
     appendToTrace(text_, targetSet_, target_);
 }
@@ -195,14 +208,16 @@ float TraceLine::ret(float value) {
 }
 
 const char *TraceLine::ret(const char *value) {
-    if (!enabled_) return value;
+    if (!enabled_)
+        return value;
     text_ += ") = " + quoteString(value);
     finish();
     return value;
 }
 
 const void *TraceLine::ret(const void *value) {
-    if (!enabled_) return value;
+    if (!enabled_)
+        return value;
     text_ += value ? ") = ptr" : ") = null";
     finish();
     return value;

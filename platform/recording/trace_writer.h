@@ -18,14 +18,14 @@ class TraceLine {
 public:
     explicit TraceLine(const char *name);
 
-    TraceLine &i(int32_t value);            // signed decimal
-    TraceLine &u(uint32_t value);           // unsigned decimal
-    TraceLine &f(float value);              // %.9g: reads back as the same 32-bit value
-    TraceLine &b(bool value);               // the argument's byte: 0 or 1 from a correct caller
-    TraceLine &s(const char *value);        // quoted and escaped, or null
-    TraceLine &p(const void *value);        // ptr or null
+    TraceLine &i(int32_t value);      // signed decimal
+    TraceLine &u(uint32_t value);     // unsigned decimal
+    TraceLine &f(float value);        // %.9g: reads back as the same 32-bit value
+    TraceLine &b(bool value);         // the argument's byte: 0 or 1 from a correct caller
+    TraceLine &s(const char *value);  // quoted and escaped, or null
+    TraceLine &p(const void *value);  // ptr or null
 
-    void done();                            // a function without a result
+    void done();  // a function without a result
     bool ret(bool value);
     int32_t ret(int32_t value);
     uint32_t ret(uint32_t value);

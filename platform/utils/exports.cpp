@@ -17,11 +17,11 @@ const char *KV_CALL engineResourceName(KvResource res) {
     return static_cast<const char *>(getResourceData(res, KvResourceData_Name));
 }
 
-void drawTextLine(const char *text, float x, float y, float size, uint32_t layer, KvResource fontMaterial) {
+void drawTextLine(const char *text, float x, float y, float size, uint32_t layer,
+                  KvResource fontMaterial) {
     if (!text || fontMaterial == 0)
         return;
-    for (const kvu::OverlayQuad &q :
-         kvu::layoutTextLine(text, x, y, size, kvu::outputAspect())) {
+    for (const kvu::OverlayQuad &q : kvu::layoutTextLine(text, x, y, size, kvu::outputAspect())) {
         showOverlay(q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8], q[9], q[10], q[11], q[12],
                     q[13], q[14], q[15], layer, fontMaterial);
     }
@@ -58,11 +58,17 @@ bool encodeTgaImage(const unsigned char *pixels, uint32_t width, uint32_t height
 
 extern "C" {
 
-KVU_API bool KV_CALL initOpenGL(int hDC) { KV_EXPORT_BODY(false, kvu::createGlContext(hDC)) }
+KVU_API bool KV_CALL initOpenGL(int hDC) {
+    KV_EXPORT_BODY(false, kvu::createGlContext(hDC))
+}
 
-KVU_API void KV_CALL releaseOpenGL(void) { KV_EXPORT_BODY(void(), kvu::destroyGlContext()) }
+KVU_API void KV_CALL releaseOpenGL(void) {
+    KV_EXPORT_BODY(void(), kvu::destroyGlContext())
+}
 
-KVU_API void KV_CALL swapBuffers(void) { KV_EXPORT_BODY(void(), kvu::presentFrame()) }
+KVU_API void KV_CALL swapBuffers(void) {
+    KV_EXPORT_BODY(void(), kvu::presentFrame())
+}
 
 KVU_API void KV_CALL showText(const char *text, float x, float y, float size, uint32_t layer,
                               KvResource fontMaterial) {
@@ -73,7 +79,9 @@ KVU_API bool KV_CALL loadResourcesFromDisk(const char *contentDir) {
     KV_EXPORT_BODY(false, loadFromDisk(contentDir))
 }
 
-KVU_API void KV_CALL freeMem(void *ptr) { KV_EXPORT_BODY(void(), std::free(ptr)) }
+KVU_API void KV_CALL freeMem(void *ptr) {
+    KV_EXPORT_BODY(void(), std::free(ptr))
+}
 
 // The outputs are null and 0 before anything that can fail.
 KVU_API bool KV_CALL createTGAImage(const unsigned char *pixels, uint32_t width, uint32_t height,

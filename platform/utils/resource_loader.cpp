@@ -8,8 +8,8 @@
 
 namespace kvu {
 
-std::optional<std::string> resourceFilePath(std::string_view contentDir, std::string_view typeFolder,
-                                            std::string_view name) {
+std::optional<std::string> resourceFilePath(std::string_view contentDir,
+                                            std::string_view typeFolder, std::string_view name) {
     if (!kv::formats::isSafeResourceName(name))
         return std::nullopt;
     if (!typeFolder.empty() && !kv::formats::isSafeResourceName(typeFolder))
@@ -37,7 +37,8 @@ LoadSummary loadUnloadedResources(const EngineResourceApi &api, std::string_view
     // forever; stop at the first repeat instead.
     std::unordered_set<KvResource> seen;
     std::vector<char> bytes;
-    for (KvResource res = api.queryUnloadedResource(); res != 0; res = api.queryUnloadedResource()) {
+    for (KvResource res = api.queryUnloadedResource(); res != 0;
+         res = api.queryUnloadedResource()) {
         if (!seen.insert(res).second)
             break;
         ++summary.tried;

@@ -26,8 +26,8 @@ struct EngineResourceApi {
 
 // contentDir/typeFolder/name with '/' separators; empty parts are left out.
 // Nothing when the folder or the name could leave the content folder.
-std::optional<std::string> resourceFilePath(std::string_view contentDir, std::string_view typeFolder,
-                                            std::string_view name);
+std::optional<std::string> resourceFilePath(std::string_view contentDir,
+                                            std::string_view typeFolder, std::string_view name);
 
 struct LoadSummary {
     uint32_t tried = 0;

@@ -8,8 +8,8 @@ GlyphCell glyphCell(unsigned char byte) {
     constexpr float cell = 1.0f / 16.0f;
     float col = static_cast<float>(byte % 16);
     float row = static_cast<float>(byte / 16);
-    return {(col + kGlyphMargin) * cell, (row + kGlyphMargin) * cell, (col + 1.0f - kGlyphMargin) * cell,
-            (row + 1.0f - kGlyphMargin) * cell};
+    return {(col + kGlyphMargin) * cell, (row + kGlyphMargin) * cell,
+            (col + 1.0f - kGlyphMargin) * cell, (row + 1.0f - kGlyphMargin) * cell};
 }
 
 std::vector<OverlayQuad> layoutTextLine(std::string_view text, float x, float y, float size,
@@ -28,10 +28,8 @@ std::vector<OverlayQuad> layoutTextLine(std::string_view text, float x, float y,
         GlyphCell c = glyphCell(static_cast<unsigned char>(text[i]));
         float left = x + width * static_cast<float>(i);
         float right = left + width;
-        quads.push_back({left, y, c.u0, c.v0,
-                         right, y, c.u1, c.v0,
-                         right, bottom, c.u1, c.v1,
-                         left, bottom, c.u0, c.v1});
+        quads.push_back({left, y, c.u0, c.v0, right, y, c.u1, c.v0, right, bottom, c.u1, c.v1, left,
+                         bottom, c.u0, c.v1});
     }
     return quads;
 }

@@ -29,8 +29,8 @@ using namespace binding;
 
 namespace {
 
-void note(const std::string& line) {
-    if (FILE* f = std::fopen("probe-log.txt", "a")) {
+void note(const std::string &line) {
+    if (FILE *f = std::fopen("probe-log.txt", "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
@@ -44,9 +44,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     if (mode == "new-console") {
         note(std::string("console before ") + (GetConsoleWindow() ? "yes" : "no"));
         writeConsole("Fatal error: a first line\nand a second.\n");
-        HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+        HANDLE screen =
+            CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         for (SHORT row = 0; row < 2; ++row) {
             char text[64] = {};
             DWORD read = 0;
@@ -63,9 +63,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         const uint32_t callee = openLibrary("TypedCallee.dll");
         const RoutineNumber r =
             mode == "mismatch"
-                ? bindFunction(callee, "+words5_std", {UInt32, UInt32, UInt32, UInt32, UInt32}, UInt32)
-                : bindFunction(callee, "+words5_c", {UInt32, UInt32, static_cast<TypeCode>(0x01000008),
-                                                     UInt32, UInt32}, UInt32);
+                ? bindFunction(callee, "+words5_std", {UInt32, UInt32, UInt32, UInt32, UInt32},
+                               UInt32)
+                : bindFunction(callee, "+words5_c",
+                               {UInt32, UInt32, static_cast<TypeCode>(0x01000008), UInt32, UInt32},
+                               UInt32);
         note("calling");
         callFunction(r, {1, 2, 3, 4, 5});
         note("returned");
@@ -89,12 +91,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         endProgram(0);
     }
     note("calling");
-    if (mode == "unbound") callProcedure(NotBound, {});
-    if (mode == "past-end") callProcedure(static_cast<RoutineNumber>(routineTable.size()), {});
-    if (mode == "wrong-kind") callProcedure(routines::init, {0});
-    if (mode == "wrong-count") callFunction(routines::init, {0, 0});
-    if (mode == "function-kind") callFunction(routines::render, {});
-    if (mode == "too-few") callFunction(routines::init, {});
+    if (mode == "unbound")
+        callProcedure(NotBound, {});
+    if (mode == "past-end")
+        callProcedure(static_cast<RoutineNumber>(routineTable.size()), {});
+    if (mode == "wrong-kind")
+        callProcedure(routines::init, {0});
+    if (mode == "wrong-count")
+        callFunction(routines::init, {0, 0});
+    if (mode == "function-kind")
+        callFunction(routines::render, {});
+    if (mode == "too-few")
+        callFunction(routines::init, {});
     note("returned");
     endProgram(0);
 }

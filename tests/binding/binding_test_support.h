@@ -22,9 +22,9 @@ inline HMODULE moduleOf(uint32_t library) {
     return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library));
 }
 
-template <class Function>
-Function exported(uint32_t library, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(moduleOf(library), name)));
+template <class Function> Function exported(uint32_t library, const char *name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void *>(GetProcAddress(moduleOf(library), name)));
 }
 
 // The folder of the test program, with a trailing backslash.
@@ -38,9 +38,9 @@ inline std::string programFolder() {
 // TypedCallee.dll, opened through the binding, and its record.
 struct Callee {
     uint32_t library = binding::openLibrary("TypedCallee.dll");
-    CalleeRecord* record = exported<CalleeRecord* (*)()>(library, "calleeRecord")();
-    void (*setResult)(uint32_t, float) =
-        exported<void (*)(uint32_t, float)>(library, "calleeSetResult");
+    CalleeRecord *record = exported<CalleeRecord *(*)()>(library, "calleeRecord")();
+    void (*setResult)(uint32_t, float) = exported<void (*)(uint32_t, float)>(library,
+                                                                             "calleeSetResult");
 };
 
 }  // namespace binding_test

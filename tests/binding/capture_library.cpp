@@ -26,35 +26,40 @@ namespace {
 CaptureLog captured;
 uint32_t resultWord = 1;
 
-void keepString(CapturedCall& call, int slot, uint32_t argument) {
-    auto& s = call.strings[slot];
+void keepString(CapturedCall &call, int slot, uint32_t argument) {
+    auto &s = call.strings[slot];
     s.argument = argument;
-    const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(call.words[argument]));
-    if (text == nullptr) return;
-    s.blockSize = static_cast<uint32_t>(_msize(const_cast<char*>(text)));
+    const char *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(call.words[argument]));
+    if (text == nullptr)
+        return;
+    s.blockSize = static_cast<uint32_t>(_msize(const_cast<char *>(text)));
     for (size_t i = 0; i < sizeof s.bytes; ++i) {
         s.bytes[i] = text[i];
-        if (text[i] == '\0') break;
+        if (text[i] == '\0')
+            break;
     }
 }
 
 // stringMask: bit i set when word i is the address of a string.
-uint32_t capture(const char* name, uint32_t stringMask, const uint32_t* words) {
-    CapturedCall& call = captured.calls[captured.count++ % CaptureLogSize];
+uint32_t capture(const char *name, uint32_t stringMask, const uint32_t *words) {
+    CapturedCall &call = captured.calls[captured.count++ % CaptureLogSize];
     std::memset(&call, 0, sizeof call);
-    for (auto& s : call.strings) s.argument = 0xFFFFFFFFu;
+    for (auto &s : call.strings)
+        s.argument = 0xFFFFFFFFu;
     std::strncpy(call.name, name, sizeof call.name - 1);
     std::memcpy(call.words, words, sizeof call.words);
     int slot = 0;
     for (uint32_t i = 0; i < CaptureWords && slot < CaptureStrings; ++i)
-        if (stringMask & (1u << i)) keepString(call, slot++, i);
+        if (stringMask & (1u << i))
+            keepString(call, slot++, i);
     return resultWord;
 }
 
-void libraryEvent(const char* what) {
-    const char* path = std::getenv("QUILLON_LIBRARY_EVENTS");
-    if (path == nullptr || *path == '\0') return;
-    if (FILE* f = std::fopen(path, "a")) {
+void libraryEvent(const char *what) {
+    const char *path = std::getenv("QUILLON_LIBRARY_EVENTS");
+    if (path == nullptr || *path == '\0')
+        return;
+    if (FILE *f = std::fopen(path, "a")) {
         std::fprintf(f, "%s %s\n", what, CAPTURE_LIBRARY_NAME);
         std::fclose(f);
     }
@@ -62,27 +67,35 @@ void libraryEvent(const char* what) {
 
 }  // namespace
 
-EXPORT CaptureLog* captureLog() { return &captured; }
-EXPORT void captureClear() { captured.count = 0; }
-EXPORT void captureSetResult(uint32_t word) { resultWord = word; }
+EXPORT CaptureLog *captureLog() {
+    return &captured;
+}
+EXPORT void captureClear() {
+    captured.count = 0;
+}
+EXPORT void captureSetResult(uint32_t word) {
+    resultWord = word;
+}
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) libraryEvent("attach");
-    if (reason == DLL_PROCESS_DETACH) libraryEvent("detach");
+    if (reason == DLL_PROCESS_ATTACH)
+        libraryEvent("attach");
+    if (reason == DLL_PROCESS_DETACH)
+        libraryEvent("detach");
     return TRUE;
 }
 
 // Each export reads 18 words whatever its real argument count: the C
 // convention leaves the clean-up to the caller, and the words past the real
 // ones are only the caller's stack.
-#define DEFINE_CAPTURE(name, mask)                                                         \
-    EXPORT uint32_t name(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,   \
-                         uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9,   \
-                         uint32_t a10, uint32_t a11, uint32_t a12, uint32_t a13,            \
-                         uint32_t a14, uint32_t a15, uint32_t a16, uint32_t a17) {          \
-        const uint32_t words[CaptureWords] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,   \
-                                              a9,  a10, a11, a12, a13, a14, a15, a16, a17}; \
-        return capture(#name, mask, words);                                                 \
+#define DEFINE_CAPTURE(name, mask)                                                                 \
+    EXPORT uint32_t name(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,          \
+                         uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9,          \
+                         uint32_t a10, uint32_t a11, uint32_t a12, uint32_t a13, uint32_t a14,     \
+                         uint32_t a15, uint32_t a16, uint32_t a17) {                               \
+        const uint32_t words[CaptureWords] = {a0, a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,           \
+                                              a9, a10, a11, a12, a13, a14, a15, a16, a17};         \
+        return capture(#name, mask, words);                                                        \
     }
 
 #define EXPORT_ALWAYS(name, mask) DEFINE_CAPTURE(name, mask)

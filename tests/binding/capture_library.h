@@ -13,15 +13,15 @@ struct CapturedCall {
     char name[32];
     uint32_t words[CaptureWords];  // beyond the function's own arguments: whatever lay on the stack
     struct {
-        uint32_t argument;    // word index, or 0xFFFFFFFF for none
-        uint32_t blockSize;   // _msize of the block, 0 for a null address
-        char bytes[64];       // up to and including the zero byte
+        uint32_t argument;   // word index, or 0xFFFFFFFF for none
+        uint32_t blockSize;  // _msize of the block, 0 for a null address
+        char bytes[64];      // up to and including the zero byte
     } strings[CaptureStrings];
 };
 
 struct CaptureLog {
-    uint32_t count;                       // calls since the last clear
-    CapturedCall calls[CaptureLogSize];   // calls[i % CaptureLogSize]
+    uint32_t count;                      // calls since the last clear
+    CapturedCall calls[CaptureLogSize];  // calls[i % CaptureLogSize]
 };
 
 // Exported by each capture library (C convention):

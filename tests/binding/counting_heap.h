@@ -18,14 +18,14 @@ class HeapCount {
 public:
     HeapCount();
     ~HeapCount();
-    HeapCount(const HeapCount&) = delete;
-    HeapCount& operator=(const HeapCount&) = delete;
+    HeapCount(const HeapCount &) = delete;
+    HeapCount &operator=(const HeapCount &) = delete;
 
     long allocations() const;
     // Import entries rewritten: 0 means nothing could be counted.
     int hookedImports() const { return static_cast<int>(patches_.size()); }
     // A malloc made in another file of the program, to show the count sees one.
-    static void* mallocForTest(size_t size);
+    static void *mallocForTest(size_t size);
 
 private:
     std::vector<std::unique_ptr<ImportPatch>> patches_;

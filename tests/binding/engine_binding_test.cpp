@@ -30,15 +30,14 @@ using namespace binding;
 using binding_test::exported;
 using binding_test::floatBits;
 
-
 namespace {
 
 struct CaptureLibrary {
-    CaptureLog* log;
+    CaptureLog *log;
     void (*clear)();
     void (*setResult)(uint32_t);
     explicit CaptureLibrary(uint32_t library)
-        : log(exported<CaptureLog* (*)()>(library, "captureLog")()),
+        : log(exported<CaptureLog *(*)()>(library, "captureLog")()),
           clear(exported<void (*)()>(library, "captureClear")),
           setResult(exported<void (*)(uint32_t)>(library, "captureSetResult")) {}
 };
@@ -49,7 +48,8 @@ protected:
     static inline size_t firstRoutine = 0;
     static inline size_t firstLibrary = 0;
     static void SetUpTestSuite() {
-        if (engineLibrary != 0) return;
+        if (engineLibrary != 0)
+            return;
         firstRoutine = routineTable.size();
         firstLibrary = openedLibraries.size();
         loadEngineBinding();
@@ -64,7 +64,7 @@ protected:
     CaptureLibrary utils{utilsLibrary};
 
     // The one call since SetUp, in whichever library took it.
-    const CapturedCall& onlyCall() {
+    const CapturedCall &onlyCall() {
         EXPECT_EQ(engine.log->count + utils.log->count, 1u);
         return engine.log->count ? engine.log->calls[0] : utils.log->calls[0];
     }
@@ -81,34 +81,72 @@ TEST_F(EngineBinding, BindsAll57InTableOrderWithTheCConvention) {
         EXPECT_EQ(routineTable[firstRoutine + i].name, bound);
         EXPECT_TRUE(routineTable[firstRoutine + i].cConvention);
     }
-    const RoutineNumber numbers[] = {
-        routines::getVersionString, routines::init, routines::release, routines::resize,
-        routines::render, routines::clear, routines::setActiveCamera, routines::getOption,
-        routines::setOption, routines::showOverlay, routines::getResourceType,
-        routines::addResource, routines::removeResource, routines::loadResource,
-        routines::getResourceData, routines::updateResourceData, routines::queryUnloadedResource,
-        routines::getResourcePath, routines::setResourcePath, routines::releaseUnusedResources,
-        routines::getNodeType, routines::getNodeName, routines::getNodeChild, routines::addNodes,
-        routines::removeNode, routines::setNodeActivation, routines::getNodeTransform,
-        routines::setNodeTransform, routines::getNodeTransformMatrices,
-        routines::setNodeTransformMatrix, routines::addGroupNode, routines::getGroupParam,
-        routines::setGroupParam, routines::addModelNode, routines::setupModelAnimStage,
-        routines::setModelAnimParams, routines::setModelMorpher, routines::addMeshNode,
-        routines::getMeshParam, routines::setMeshParam, routines::getMeshData,
-        routines::setMeshUniform, routines::addJointNode, routines::addLightNode,
-        routines::getLightParam, routines::setLightParam, routines::addCameraNode,
-        routines::getCameraParam, routines::setCameraParam, routines::overwriteCameraPlanes,
-        routines::loadResourcesFromDisk, routines::initOpenGL, routines::releaseOpenGL,
-        routines::swapBuffers, routines::showText, routines::freeMem, routines::createTGAImage};
+    const RoutineNumber numbers[] = {routines::getVersionString,
+                                     routines::init,
+                                     routines::release,
+                                     routines::resize,
+                                     routines::render,
+                                     routines::clear,
+                                     routines::setActiveCamera,
+                                     routines::getOption,
+                                     routines::setOption,
+                                     routines::showOverlay,
+                                     routines::getResourceType,
+                                     routines::addResource,
+                                     routines::removeResource,
+                                     routines::loadResource,
+                                     routines::getResourceData,
+                                     routines::updateResourceData,
+                                     routines::queryUnloadedResource,
+                                     routines::getResourcePath,
+                                     routines::setResourcePath,
+                                     routines::releaseUnusedResources,
+                                     routines::getNodeType,
+                                     routines::getNodeName,
+                                     routines::getNodeChild,
+                                     routines::addNodes,
+                                     routines::removeNode,
+                                     routines::setNodeActivation,
+                                     routines::getNodeTransform,
+                                     routines::setNodeTransform,
+                                     routines::getNodeTransformMatrices,
+                                     routines::setNodeTransformMatrix,
+                                     routines::addGroupNode,
+                                     routines::getGroupParam,
+                                     routines::setGroupParam,
+                                     routines::addModelNode,
+                                     routines::setupModelAnimStage,
+                                     routines::setModelAnimParams,
+                                     routines::setModelMorpher,
+                                     routines::addMeshNode,
+                                     routines::getMeshParam,
+                                     routines::setMeshParam,
+                                     routines::getMeshData,
+                                     routines::setMeshUniform,
+                                     routines::addJointNode,
+                                     routines::addLightNode,
+                                     routines::getLightParam,
+                                     routines::setLightParam,
+                                     routines::addCameraNode,
+                                     routines::getCameraParam,
+                                     routines::setCameraParam,
+                                     routines::overwriteCameraPlanes,
+                                     routines::loadResourcesFromDisk,
+                                     routines::initOpenGL,
+                                     routines::releaseOpenGL,
+                                     routines::swapBuffers,
+                                     routines::showText,
+                                     routines::freeMem,
+                                     routines::createTGAImage};
     for (RoutineNumber i = 0; i < 57; ++i)
-        EXPECT_EQ(numbers[i], static_cast<RoutineNumber>(firstRoutine) + i) << bound_names::inBindingOrder[i];
+        EXPECT_EQ(numbers[i], static_cast<RoutineNumber>(firstRoutine) + i)
+            << bound_names::inBindingOrder[i];
 }
 
 // The libraries' C interface, as the compiler reads it: each parameter and
 // result type of every bound function becomes the type code it must be bound
 // with, so a row of the binding that disagrees with the header fails here.
-template <class T>
-constexpr TypeCode codeOf() {
+template <class T> constexpr TypeCode codeOf() {
     if constexpr (std::is_pointer_v<T>)
         return TypeCode::UInt32;  // an address
     else if constexpr (std::is_same_v<T, bool>)
@@ -123,8 +161,7 @@ constexpr TypeCode codeOf() {
         static_assert(sizeof(T) == 0, "a C type the binding has no code for");
 }
 
-template <class T>
-constexpr uint32_t resultCodeOf() {
+template <class T> constexpr uint32_t resultCodeOf() {
     if constexpr (std::is_void_v<T>)
         return NoResult;
     else
@@ -146,39 +183,68 @@ HeaderRow headerRow(std::string_view name, Result (*)(Arguments...)) {
 #define QUILLON_HEADER_ROW(name) headerRow(#name, &::name)
 std::vector<HeaderRow> headerRows() {
     return {
-        QUILLON_HEADER_ROW(getVersionString), QUILLON_HEADER_ROW(init),
-        QUILLON_HEADER_ROW(release), QUILLON_HEADER_ROW(resize), QUILLON_HEADER_ROW(render),
-        QUILLON_HEADER_ROW(clear), QUILLON_HEADER_ROW(setActiveCamera),
-        QUILLON_HEADER_ROW(getOption), QUILLON_HEADER_ROW(setOption),
-        QUILLON_HEADER_ROW(showOverlay), QUILLON_HEADER_ROW(getResourceType),
-        QUILLON_HEADER_ROW(addResource), QUILLON_HEADER_ROW(removeResource),
-        QUILLON_HEADER_ROW(loadResource), QUILLON_HEADER_ROW(getResourceData),
-        QUILLON_HEADER_ROW(updateResourceData), QUILLON_HEADER_ROW(queryUnloadedResource),
-        QUILLON_HEADER_ROW(getResourcePath), QUILLON_HEADER_ROW(setResourcePath),
-        QUILLON_HEADER_ROW(releaseUnusedResources), QUILLON_HEADER_ROW(getNodeType),
-        QUILLON_HEADER_ROW(getNodeName), QUILLON_HEADER_ROW(getNodeChild),
-        QUILLON_HEADER_ROW(addNodes), QUILLON_HEADER_ROW(removeNode),
-        QUILLON_HEADER_ROW(setNodeActivation), QUILLON_HEADER_ROW(getNodeTransform),
-        QUILLON_HEADER_ROW(setNodeTransform), QUILLON_HEADER_ROW(getNodeTransformMatrices),
-        QUILLON_HEADER_ROW(setNodeTransformMatrix), QUILLON_HEADER_ROW(addGroupNode),
-        QUILLON_HEADER_ROW(getGroupParam), QUILLON_HEADER_ROW(setGroupParam),
-        QUILLON_HEADER_ROW(addModelNode), QUILLON_HEADER_ROW(setupModelAnimStage),
-        QUILLON_HEADER_ROW(setModelAnimParams), QUILLON_HEADER_ROW(setModelMorpher),
-        QUILLON_HEADER_ROW(addMeshNode), QUILLON_HEADER_ROW(getMeshParam),
-        QUILLON_HEADER_ROW(setMeshParam), QUILLON_HEADER_ROW(getMeshData),
-        QUILLON_HEADER_ROW(setMeshUniform), QUILLON_HEADER_ROW(addJointNode),
-        QUILLON_HEADER_ROW(addLightNode), QUILLON_HEADER_ROW(getLightParam),
-        QUILLON_HEADER_ROW(setLightParam), QUILLON_HEADER_ROW(addCameraNode),
-        QUILLON_HEADER_ROW(getCameraParam), QUILLON_HEADER_ROW(setCameraParam),
-        QUILLON_HEADER_ROW(overwriteCameraPlanes), QUILLON_HEADER_ROW(loadResourcesFromDisk),
-        QUILLON_HEADER_ROW(initOpenGL), QUILLON_HEADER_ROW(releaseOpenGL),
-        QUILLON_HEADER_ROW(swapBuffers), QUILLON_HEADER_ROW(showText),
-        QUILLON_HEADER_ROW(freeMem), QUILLON_HEADER_ROW(createTGAImage),
+        QUILLON_HEADER_ROW(getVersionString),
+        QUILLON_HEADER_ROW(init),
+        QUILLON_HEADER_ROW(release),
+        QUILLON_HEADER_ROW(resize),
+        QUILLON_HEADER_ROW(render),
+        QUILLON_HEADER_ROW(clear),
+        QUILLON_HEADER_ROW(setActiveCamera),
+        QUILLON_HEADER_ROW(getOption),
+        QUILLON_HEADER_ROW(setOption),
+        QUILLON_HEADER_ROW(showOverlay),
+        QUILLON_HEADER_ROW(getResourceType),
+        QUILLON_HEADER_ROW(addResource),
+        QUILLON_HEADER_ROW(removeResource),
+        QUILLON_HEADER_ROW(loadResource),
+        QUILLON_HEADER_ROW(getResourceData),
+        QUILLON_HEADER_ROW(updateResourceData),
+        QUILLON_HEADER_ROW(queryUnloadedResource),
+        QUILLON_HEADER_ROW(getResourcePath),
+        QUILLON_HEADER_ROW(setResourcePath),
+        QUILLON_HEADER_ROW(releaseUnusedResources),
+        QUILLON_HEADER_ROW(getNodeType),
+        QUILLON_HEADER_ROW(getNodeName),
+        QUILLON_HEADER_ROW(getNodeChild),
+        QUILLON_HEADER_ROW(addNodes),
+        QUILLON_HEADER_ROW(removeNode),
+        QUILLON_HEADER_ROW(setNodeActivation),
+        QUILLON_HEADER_ROW(getNodeTransform),
+        QUILLON_HEADER_ROW(setNodeTransform),
+        QUILLON_HEADER_ROW(getNodeTransformMatrices),
+        QUILLON_HEADER_ROW(setNodeTransformMatrix),
+        QUILLON_HEADER_ROW(addGroupNode),
+        QUILLON_HEADER_ROW(getGroupParam),
+        QUILLON_HEADER_ROW(setGroupParam),
+        QUILLON_HEADER_ROW(addModelNode),
+        QUILLON_HEADER_ROW(setupModelAnimStage),
+        QUILLON_HEADER_ROW(setModelAnimParams),
+        QUILLON_HEADER_ROW(setModelMorpher),
+        QUILLON_HEADER_ROW(addMeshNode),
+        QUILLON_HEADER_ROW(getMeshParam),
+        QUILLON_HEADER_ROW(setMeshParam),
+        QUILLON_HEADER_ROW(getMeshData),
+        QUILLON_HEADER_ROW(setMeshUniform),
+        QUILLON_HEADER_ROW(addJointNode),
+        QUILLON_HEADER_ROW(addLightNode),
+        QUILLON_HEADER_ROW(getLightParam),
+        QUILLON_HEADER_ROW(setLightParam),
+        QUILLON_HEADER_ROW(addCameraNode),
+        QUILLON_HEADER_ROW(getCameraParam),
+        QUILLON_HEADER_ROW(setCameraParam),
+        QUILLON_HEADER_ROW(overwriteCameraPlanes),
+        QUILLON_HEADER_ROW(loadResourcesFromDisk),
+        QUILLON_HEADER_ROW(initOpenGL),
+        QUILLON_HEADER_ROW(releaseOpenGL),
+        QUILLON_HEADER_ROW(swapBuffers),
+        QUILLON_HEADER_ROW(showText),
+        QUILLON_HEADER_ROW(freeMem),
+        QUILLON_HEADER_ROW(createTGAImage),
     };
 }
 #undef QUILLON_HEADER_ROW
 
-std::string describe(const std::vector<TypeCode>& arguments, uint32_t result) {
+std::string describe(const std::vector<TypeCode> &arguments, uint32_t result) {
     std::string text = "(";
     for (size_t i = 0; i < arguments.size(); ++i) {
         char code[16];
@@ -197,7 +263,7 @@ TEST_F(EngineBinding, EveryRowHasTheArgumentAndResultTypesOfItsCDeclaration) {
     ASSERT_GE(routineTable.size(), firstRoutine + rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].name, bound_names::inBindingOrder[i]) << "the header table's order";
-        const BoundRoutine& entry = routineTable[firstRoutine + i];
+        const BoundRoutine &entry = routineTable[firstRoutine + i];
         EXPECT_EQ(describe(entry.argumentTypes, entry.resultType),
                   describe(rows[i].arguments, rows[i].result))
             << entry.name << ": bound as on the left, declared as on the right";
@@ -207,10 +273,10 @@ TEST_F(EngineBinding, EveryRowHasTheArgumentAndResultTypesOfItsCDeclaration) {
 // ---- The call routines, each with the values the port gives it. ----
 
 struct RoutineCase {
-    const char* function;
+    const char *function;
     void (*call)();
-    std::vector<uint32_t> words;     // the argument words; strings are checked apart
-    std::vector<const char*> strings;  // in argument order
+    std::vector<uint32_t> words;        // the argument words; strings are checked apart
+    std::vector<const char *> strings;  // in argument order
 };
 
 const uint32_t f0_75 = floatBits(0.75f), f0_2 = floatBits(0.2f), f1 = floatBits(1.0f), f0 = 0;
@@ -228,40 +294,54 @@ const RoutineCase routineCases[] = {
      },
      {f0_75, f0, f0, f0, f1, f0, f1, f0, f1, f0_2, f1, f1, f0_75, f0_2, f0, f1, 7, 3},
      {}},
-    {"addResource", [] { engine::addResource(3, "font.material.xml", 0); }, {3, Str, 0},
+    {"addResource",
+     [] { engine::addResource(3, "font.material.xml", 0); },
+     {3, Str, 0},
      {"font.material.xml"}},
     {"setResourcePath", [] { engine::setResourcePath(6, "textures"); }, {6, Str}, {"textures"}},
     {"addNodes", [] { engine::addNodes(1, 4); }, {1, 4}, {}},
-    {"setNodeTransform", [] { engine::setNodeTransform(5, 1.5, -2, 0.95, 30, -45, 0, 1, 1, 1); },
+    {"setNodeTransform",
+     [] { engine::setNodeTransform(5, 1.5, -2, 0.95, 30, -45, 0, 1, 1, 1); },
      {5, floatBits(1.5f), floatBits(-2.0f), floatBits(0.95f), floatBits(30.0f), floatBits(-45.0f),
       f0, f1, f1, f1},
      {}},
-    {"setupModelAnimStage", [] { engine::setupModelAnimStage(7, 0, 9, "", 0); },
-     {7, 0, 9, Str, 0}, {""}},
-    {"setModelAnimParams", [] { engine::setModelAnimParams(7, 0, 123.25, 1); },
-     {7, 0, floatBits(123.25f), f1}, {}},
-    {"addLightNode", [] { engine::addLightNode(1, "Light1", 6, "LIGHTING", "SHADOWMAP"); },
-     {1, Str, 6, Str, Str}, {"Light1", "LIGHTING", "SHADOWMAP"}},
+    {"setupModelAnimStage",
+     [] { engine::setupModelAnimStage(7, 0, 9, "", 0); },
+     {7, 0, 9, Str, 0},
+     {""}},
+    {"setModelAnimParams",
+     [] { engine::setModelAnimParams(7, 0, 123.25, 1); },
+     {7, 0, floatBits(123.25f), f1},
+     {}},
+    {"addLightNode",
+     [] { engine::addLightNode(1, "Light1", 6, "LIGHTING", "SHADOWMAP"); },
+     {1, Str, 6, Str, Str},
+     {"Light1", "LIGHTING", "SHADOWMAP"}},
     {"setLightParam", [] { engine::setLightParam(8, 2, 0.95); }, {8, 2, floatBits(0.95f)}, {}},
-    {"setCameraParam", [] { engine::setCameraParam(2, 1, 800.0 / 600.0); },
-     {2, 1, floatBits(1.3333334f)}, {}},
-    {"loadResourcesFromDisk", [] { engine::loadResourcesFromDisk("content"); }, {Str},
-     {"content"}},
+    {"setCameraParam",
+     [] { engine::setCameraParam(2, 1, 800.0 / 600.0); },
+     {2, 1, floatBits(1.3333334f)},
+     {}},
+    {"loadResourcesFromDisk", [] { engine::loadResourcesFromDisk("content"); }, {Str}, {"content"}},
     {"initOpenGL", [] { engine::initOpenGL(2147483648.0 + 0x1234); }, {0x80001234u}, {}},
     {"releaseOpenGL", [] { engine::releaseOpenGL(); }, {}, {}},
     {"swapBuffers", [] { engine::swapBuffers(); }, {}, {}},
-    {"showText", [] { engine::showText("FPS: 30", 0, 0.95, 0.03, 0, 2); },
-     {Str, f0, floatBits(0.95f), floatBits(0.03f), 0, 2}, {"FPS: 30"}},
+    {"showText",
+     [] { engine::showText("FPS: 30", 0, 0.95, 0.03, 0, 2); },
+     {Str, f0, floatBits(0.95f), floatBits(0.03f), 0, 2},
+     {"FPS: 30"}},
 };
 
-void PrintTo(const RoutineCase& c, std::ostream* os) { *os << c.function; }
+void PrintTo(const RoutineCase &c, std::ostream *os) {
+    *os << c.function;
+}
 
 class CallRoutine : public EngineBinding, public testing::WithParamInterface<RoutineCase> {};
 
 TEST_P(CallRoutine, HandsTheLibraryTheseWordsAndStringCopies) {
-    const RoutineCase& c = GetParam();
+    const RoutineCase &c = GetParam();
     c.call();
-    const CapturedCall& call = onlyCall();
+    const CapturedCall &call = onlyCall();
     EXPECT_STREQ(call.name, c.function);
     size_t nextString = 0;
     for (size_t i = 0; i < c.words.size(); ++i) {
@@ -270,8 +350,8 @@ TEST_P(CallRoutine, HandsTheLibraryTheseWordsAndStringCopies) {
             continue;
         }
         ASSERT_LT(nextString, c.strings.size());
-        const auto& s = call.strings[nextString];
-        const char* expected = c.strings[nextString++];
+        const auto &s = call.strings[nextString];
+        const char *expected = c.strings[nextString++];
         EXPECT_EQ(s.argument, i);
         EXPECT_STREQ(s.bytes, expected) << c.function << " word " << i;
         // A heap block of the text's length plus one, not the caller's own text.
@@ -282,13 +362,13 @@ TEST_P(CallRoutine, HandsTheLibraryTheseWordsAndStringCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, CallRoutine, testing::ValuesIn(routineCases),
-                         [](const testing::TestParamInfo<RoutineCase>& info) {
+                         [](const testing::TestParamInfo<RoutineCase> &info) {
                              return std::string(info.param.function);
                          });
 
 TEST_F(EngineBinding, AllStringCopiesOfOneCallLiveTogether) {
     engine::addLightNode(1, "same", 6, "same", "same");
-    const CapturedCall& call = onlyCall();
+    const CapturedCall &call = onlyCall();
     EXPECT_NE(call.words[1], call.words[3]);
     EXPECT_NE(call.words[3], call.words[4]);
     EXPECT_NE(call.words[1], call.words[4]);
@@ -324,18 +404,22 @@ size_t heapBytesInUse() {
     size_t used = 0;
     for (DWORD h = 0; h < count && h < 64; ++h) {
         PROCESS_HEAP_ENTRY entry{};
-        if (!HeapLock(heaps[h])) continue;
+        if (!HeapLock(heaps[h]))
+            continue;
         while (HeapWalk(heaps[h], &entry))
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += entry.cbData;
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                used += entry.cbData;
         HeapUnlock(heaps[h]);
     }
     return used;
 }
 
 TEST_F(EngineBinding, MemoryStaysLevelOverAHundredThousandShowTextCalls) {
-    for (int i = 0; i < 1000; ++i) engine::showText("FPS: 29.9700003", 0, 0.95, 0.03, 0, 1);
+    for (int i = 0; i < 1000; ++i)
+        engine::showText("FPS: 29.9700003", 0, 0.95, 0.03, 0, 1);
     const size_t before = heapBytesInUse();
-    for (int i = 0; i < 100000; ++i) engine::showText("FPS: 29.9700003", 0, 0.95, 0.03, 0, 1);
+    for (int i = 0; i < 100000; ++i)
+        engine::showText("FPS: 29.9700003", 0, 0.95, 0.03, 0, 1);
     const size_t after = heapBytesInUse();
     EXPECT_EQ(utils.log->count, 101000u);
     // A leaked copy of 16 bytes a call would be over 1.6 MB.

@@ -32,17 +32,23 @@ std::string freshTrace() {
 
 struct Step {
     std::function<double()> call;
-    const char* line;  // as the trace writes it
+    const char *line;  // as the trace writes it
     double result;     // what the routine returns (0 for a procedure)
 };
 
 TEST(RecordingEngine, EveryNameBindsAndEachRoutineReachesTheLibraryAsDeclared) {
     loadEngineBinding();
     ASSERT_EQ(routineTable.size(), 57u);
-    for (const BoundRoutine& entry : routineTable) EXPECT_NE(entry.entryAddress, nullptr);
+    for (const BoundRoutine &entry : routineTable)
+        EXPECT_NE(entry.entryAddress, nullptr);
 
     namespace e = engine;
-    auto none = [](auto f) { return [f] { f(); return 0.0; }; };
+    auto none = [](auto f) {
+        return [f] {
+            f();
+            return 0.0;
+        };
+    };
     const Step steps[] = {
         {none([] { e::resize(0, 0, 800, 600); }), "resize(0, 0, 800, 600)", 0},
         {[] { return e::initOpenGL(2147483648.0 + 0x1234); }, "initOpenGL(-2147478988) = 1", 1},
@@ -54,7 +60,8 @@ TEST(RecordingEngine, EveryNameBindsAndEachRoutineReachesTheLibraryAsDeclared) {
          "addResource(0, \"scene.scene.xml\", 0) = 1", 1},
         {[] { return e::addResource(3, "light.material.xml", 0); },
          "addResource(3, \"light.material.xml\", 0) = 2", 2},
-        {[] { return e::loadResourcesFromDisk("content"); }, "loadResourcesFromDisk(\"content\") = 1", 1},
+        {[] { return e::loadResourcesFromDisk("content"); },
+         "loadResourcesFromDisk(\"content\") = 1", 1},
         {[] { return e::addNodes(1, 1); }, "addNodes(1, 1) = 3", 3},
         {[] { return e::setNodeTransform(3, 0, -0.5, 0, -90.5, 45, 0, 0.95, 1, 1e39); },
          "setNodeTransform(3, 0, -0.5, 0, -90.5, 45, 0, 0.949999988, 1, inf) = 1", 1},
@@ -69,14 +76,18 @@ TEST(RecordingEngine, EveryNameBindsAndEachRoutineReachesTheLibraryAsDeclared) {
          "setCameraParam(2, 1, 1.33333337) = 1", 1},
         {none([] { e::showText("FPS: 29.97", 0, 0.95, 0.03, 0, 1); }),
          "showText(\"FPS: 29.97\", 0, 0.949999988, 0.0299999993, 0, 1)", 0},
-        {none([] { e::showOverlay({0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.2, 1, 1, 0.75, 0.2, 0, 1}, 7, 2); }),
-         "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, 0.75, 0.200000003, 0, 1, 7, 2)", 0},
+        {none([] {
+             e::showOverlay({0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.2, 1, 1, 0.75, 0.2, 0, 1}, 7, 2);
+         }),
+         "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, 0.75, 0.200000003, 0, 1, 7, "
+         "2)",
+         0},
         {none([] { e::render(); }), "render()", 0},
         {none([] { e::swapBuffers(); }), "swapBuffers()", 0},
         {none([] { e::releaseOpenGL(); }), "releaseOpenGL()", 0},
         {none([] { e::release(); }), "release()", 0},
     };
-    for (const Step& step : steps) {
+    for (const Step &step : steps) {
         const std::string path = freshTrace();
         EXPECT_EQ(step.call(), step.result) << step.line;
         const auto calls = trace::readFile(path);

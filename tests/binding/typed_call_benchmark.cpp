@@ -22,33 +22,32 @@ constexpr int Calls = 1000000;
 constexpr int Trials = 7;
 
 // Nanoseconds per call, the best of several trials.
-template <class Body>
-double measure(Body body) {
+template <class Body> double measure(Body body) {
     double best = 1e30;
     for (int trial = 0; trial < Trials; ++trial) {
         const double start = secondsNow();
-        for (int i = 0; i < Calls; ++i) body(i);
+        for (int i = 0; i < Calls; ++i)
+            body(i);
         best = std::min(best, (secondsNow() - start) * 1e9 / Calls);
     }
     return best;
 }
 
-void report(const char* what, double direct, double typed) {
+void report(const char *what, double direct, double typed) {
     std::printf("%-44s direct %7.1f ns   typed %7.1f ns   ratio %5.2f\n", what, direct, typed,
                 typed / direct);
 }
 
-template <class Function>
-Function exported(uint32_t library, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(
+template <class Function> Function exported(uint32_t library, const char *name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void *>(
         GetProcAddress(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library)), name)));
 }
 
 #define W18(T) T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T
-using Words18C = uint32_t(__cdecl*)(W18(uint32_t));
-using Words18Std = uint32_t(__stdcall*)(W18(uint32_t));
-using Real18C = float(__cdecl*)(W18(float));
-using ShowText = void(__cdecl*)(const char*, float, float, float, uint32_t, uint32_t);
+using Words18C = uint32_t(__cdecl *)(W18(uint32_t));
+using Words18Std = uint32_t(__stdcall *)(W18(uint32_t));
+using Real18C = float(__cdecl *)(W18(float));
+using ShowText = void(__cdecl *)(const char *, float, float, float, uint32_t, uint32_t);
 
 }  // namespace
 
@@ -67,22 +66,34 @@ int main() {
     const RoutineNumber rRealC = bindFunction(callee, "+real18_c", {W18(Float32)}, Float32);
 
     double args[18];
-    for (int i = 0; i < 18; ++i) args[i] = i + 1;
+    for (int i = 0; i < 18; ++i)
+        args[i] = i + 1;
     const std::span<const double> list(args);
     volatile uint32_t sink = 0;
     volatile float fsink = 0;
 
-    report("18 words, C convention, UInt32",
-           measure([&](int i) { sink = wordsC(i, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18); }),
-           measure([&](int i) { args[0] = i; sink = static_cast<uint32_t>(callFunction(rWordsC, list)); }));
-    report("18 words, standard convention, UInt32",
-           measure([&](int i) { sink = wordsStd(i, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18); }),
-           measure([&](int i) { args[0] = i; sink = static_cast<uint32_t>(callFunction(rWordsStd, list)); }));
-    report("18 words, C convention, Float32 in and out",
-           measure([&](int i) {
-               fsink = realC(static_cast<float>(i * 0.5), 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);
+    report("18 words, C convention, UInt32", measure([&](int i) {
+               sink = wordsC(i, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);
            }),
-           measure([&](int i) { args[0] = i * 0.5; fsink = static_cast<float>(callFunction(rRealC, list)); }));
+           measure([&](int i) {
+               args[0] = i;
+               sink = static_cast<uint32_t>(callFunction(rWordsC, list));
+           }));
+    report("18 words, standard convention, UInt32", measure([&](int i) {
+               sink = wordsStd(i, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);
+           }),
+           measure([&](int i) {
+               args[0] = i;
+               sink = static_cast<uint32_t>(callFunction(rWordsStd, list));
+           }));
+    report("18 words, C convention, Float32 in and out", measure([&](int i) {
+               fsink = realC(static_cast<float>(i * 0.5), 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                             14, 15, 16, 17, 18);
+           }),
+           measure([&](int i) {
+               args[0] = i * 0.5;
+               fsink = static_cast<float>(callFunction(rRealC, list));
+           }));
 
     loadEngineBinding();
     const auto showText = exported<ShowText>(utilsLibrary, "showText");

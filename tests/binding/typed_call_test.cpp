@@ -30,13 +30,19 @@ struct MatrixCase {
     uint32_t resultType;  // TypeCode or NoResult
 
     std::string exportName() const {
-        const char* stem = family == Family::Words ? "words" : family == Family::Procedure ? "proc" : "real";
+        const char *stem = family == Family::Words       ? "words"
+                           : family == Family::Procedure ? "proc"
+                                                         : "real";
         return stem + std::to_string(words) + (cConvention ? "_c" : "_std");
     }
-    std::string bindName() const { return std::string(cConvention ? 1 : 0, '+').append(exportName()); }
+    std::string bindName() const {
+        return std::string(cConvention ? 1 : 0, '+').append(exportName());
+    }
 };
 
-void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.bindName(); }
+void PrintTo(const MatrixCase &c, std::ostream *os) {
+    *os << c.bindName();
+}
 
 std::vector<MatrixCase> matrixCases() {
     std::vector<MatrixCase> cases;
@@ -51,7 +57,7 @@ std::vector<MatrixCase> matrixCases() {
     return cases;
 }
 
-std::string caseName(const testing::TestParamInfo<MatrixCase>& info) {
+std::string caseName(const testing::TestParamInfo<MatrixCase> &info) {
     std::string name = info.param.exportName();
     switch (info.param.resultType) {
     case static_cast<uint32_t>(TypeCode::Int8): name += "_Int8"; break;
@@ -70,11 +76,12 @@ double argumentValue(Family family, int i) {
     return family == Family::Real ? 1.5 * (i + 1) : static_cast<double>(0x01020304u * (i + 1));
 }
 uint32_t expectedWord(Family family, int i) {
-    return family == Family::Real ? floatBits(static_cast<float>(1.5 * (i + 1))) : 0x01020304u * (i + 1);
+    return family == Family::Real ? floatBits(static_cast<float>(1.5 * (i + 1)))
+                                  : 0x01020304u * (i + 1);
 }
 
 TEST_P(TypedCallMatrix, ArgumentsArriveInOrderResultConvertsAndTheStackBalances) {
-    const MatrixCase& c = GetParam();
+    const MatrixCase &c = GetParam();
     Callee callee;
     const TypeCode argType = c.family == Family::Real ? TypeCode::Float32 : TypeCode::UInt32;
     std::vector<TypeCode> types(c.words, argType);
@@ -88,7 +95,7 @@ TEST_P(TypedCallMatrix, ArgumentsArriveInOrderResultConvertsAndTheStackBalances)
 
     // The raw call first: a stack left off balance would otherwise end the
     // process through the typed call's fatal error.
-    void* entry = reinterpret_cast<void*>(
+    void *entry = reinterpret_cast<void *>(
         GetProcAddress(binding_test::moduleOf(callee.library), c.exportName().c_str()));
     ASSERT_NE(entry, nullptr) << c.exportName();
     GenericCallResult raw{};
@@ -111,9 +118,10 @@ TEST_P(TypedCallMatrix, ArgumentsArriveInOrderResultConvertsAndTheStackBalances)
         result = callFunction(routine, arguments);
 
     ASSERT_EQ(callee.record->count, static_cast<uint32_t>(c.words));
-    for (int i = 0; i < c.words; ++i) EXPECT_EQ(callee.record->words[i], words[i]) << "word " << i;
+    for (int i = 0; i < c.words; ++i)
+        EXPECT_EQ(callee.record->words[i], words[i]) << "word " << i;
     switch (c.resultType) {
-    case static_cast<uint32_t>(TypeCode::Int8): EXPECT_EQ(result, -17.0); break;  // 0xEF
+    case static_cast<uint32_t>(TypeCode::Int8): EXPECT_EQ(result, -17.0); break;      // 0xEF
     case static_cast<uint32_t>(TypeCode::Int16): EXPECT_EQ(result, -12817.0); break;  // 0xCDEF
     case static_cast<uint32_t>(TypeCode::Int32): EXPECT_EQ(result, -1985229329.0); break;
     case static_cast<uint32_t>(TypeCode::UInt32): EXPECT_EQ(result, 2309737967.0); break;
@@ -129,10 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, TypedCallMatrix, testing::ValuesIn(matrixCases()
 namespace {
 
 // A test name from a case's description.
-template <class Case>
-std::string describedName(const testing::TestParamInfo<Case>& info) {
+template <class Case> std::string describedName(const testing::TestParamInfo<Case> &info) {
     std::string name;
-    for (const char* p = info.param.what; *p; ++p)
+    for (const char *p = info.param.what; *p; ++p)
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 }
@@ -140,7 +147,7 @@ std::string describedName(const testing::TestParamInfo<Case>& info) {
 // ---- Argument conversion: what word reaches the callee for a port number. ----
 
 struct ArgumentCase {
-    const char* what;
+    const char *what;
     TypeCode type;
     double value;
     uint32_t word;
@@ -150,7 +157,7 @@ const double two32 = 4294967296.0;
 const double two63 = 9223372036854775808.0;
 
 const ArgumentCase argumentCases[] = {
-    {"nearest float", TypeCode::Float32, 0.95, 0x3F733333u},  // 0.949999988
+    {"nearest float", TypeCode::Float32, 0.95, 0x3F733333u},            // 0.949999988
     {"aspect 800/600", TypeCode::Float32, 800.0 / 600.0, 0x3FAAAAABu},  // 1.33333337
     {"exact float", TypeCode::Float32, 8.0, 0x41000000u},
     {"tie to even, down", TypeCode::Float32, 1.0 + std::ldexp(1.0, -24), 0x3F800000u},
@@ -178,19 +185,21 @@ const ArgumentCase argumentCases[] = {
     {"Int16 passes the whole word", TypeCode::Int16, -40000, 0xFFFF63C0u},
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ArgumentCase &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class ArgumentConversion : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentConversion, ReachesTheCalleeAsThisWord) {
-    const ArgumentCase& c = GetParam();
+    const ArgumentCase &c = GetParam();
     Callee callee;
-    for (const char* name : {"+words1_c", "words1_std"}) {
+    for (const char *name : {"+words1_c", "words1_std"}) {
         const RoutineNumber r = bindFunction(callee.library, name, {c.type}, TypeCode::UInt32);
         ASSERT_NE(r, NotBound);
         callFunction(r, {c.value});
-        EXPECT_EQ(callee.record->words[0], c.word) << c.what << " via " << name << ": "
-                                                   << std::hex << callee.record->words[0];
+        EXPECT_EQ(callee.record->words[0], c.word)
+            << c.what << " via " << name << ": " << std::hex << callee.record->words[0];
     }
 }
 
@@ -199,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ArgumentConversion, testing::ValuesIn(argumentCa
 
 TEST(ArgumentConversionNaN, Float32NotANumberStaysNotANumber) {
     Callee callee;
-    const RoutineNumber r = bindFunction(callee.library, "+words1_c", {TypeCode::Float32}, TypeCode::UInt32);
+    const RoutineNumber r =
+        bindFunction(callee.library, "+words1_c", {TypeCode::Float32}, TypeCode::UInt32);
     callFunction(r, {std::numeric_limits<double>::quiet_NaN()});
     const uint32_t w = callee.record->words[0];
     EXPECT_EQ(w & 0x7F800000u, 0x7F800000u);
@@ -210,8 +220,9 @@ TEST(ArgumentConversionNaN, Float32NotANumberStaysNotANumber) {
 TEST(TypedArguments, EveryTypeArrivesAsTheCalleeDeclaresIt) {
     Callee callee;
     using enum TypeCode;
-    for (const char* name : {"+typed_c", "typed_std"}) {
-        const RoutineNumber r = bindFunction(callee.library, name, {Int8, Int16, Int32, UInt32, Float32}, UInt32);
+    for (const char *name : {"+typed_c", "typed_std"}) {
+        const RoutineNumber r =
+            bindFunction(callee.library, name, {Int8, Int16, Int32, UInt32, Float32}, UInt32);
         ASSERT_NE(r, NotBound) << name;
         callFunction(r, {-1, -2.7, two32 + 5, -1, 0.95});
         EXPECT_EQ(callee.record->typed[0], -1) << name;
@@ -230,7 +241,7 @@ TEST(TypedArguments, EveryTypeArrivesAsTheCalleeDeclaresIt) {
 // ---- Result conversion: what number the port gets for a returned word. ----
 
 struct ResultCase {
-    const char* what;
+    const char *what;
     TypeCode type;
     uint32_t eax;
     double number;
@@ -249,15 +260,17 @@ const ResultCase resultCases[] = {
     {"UInt32 top bit", TypeCode::UInt32, 0x80000000u, 2147483648.0},
 };
 
-void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ResultCase &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class ResultConversion : public testing::TestWithParam<ResultCase> {};
 
 TEST_P(ResultConversion, ReadsAsThisNumber) {
-    const ResultCase& c = GetParam();
+    const ResultCase &c = GetParam();
     Callee callee;
     callee.setResult(c.eax, 0);
-    for (const char* name : {"+words0_c", "words0_std"}) {
+    for (const char *name : {"+words0_c", "words0_std"}) {
         const RoutineNumber r = bindFunction(callee.library, name, {}, c.type);
         EXPECT_EQ(callFunction(r, {}), c.number) << c.what << " via " << name;
     }
@@ -270,14 +283,18 @@ TEST(FloatResult, IsTheFloatWidenedFromBothConventions) {
     Callee callee;
     for (float f : {0.95f, -0.0f, 1e-40f /* denormal */, std::numeric_limits<float>::infinity()}) {
         callee.setResult(0, f);
-        const struct { const char* name; size_t words; } callees[] = {
-            {"+real0_c", 0}, {"real0_std", 0}, {"+real18_c", 18}, {"real18_std", 18}};
+        const struct {
+            const char *name;
+            size_t words;
+        } callees[] = {{"+real0_c", 0}, {"real0_std", 0}, {"+real18_c", 18}, {"real18_std", 18}};
         for (auto [name, count] : callees) {
             const std::vector<TypeCode> types(count, TypeCode::Float32);
-            const RoutineNumber r = bindFunction(callee.library, name, types, static_cast<uint32_t>(TypeCode::Float32));
+            const RoutineNumber r =
+                bindFunction(callee.library, name, types, static_cast<uint32_t>(TypeCode::Float32));
             ASSERT_NE(r, NotBound) << name;
             std::vector<double> arguments(types.size(), 1.0);
-            EXPECT_EQ(floatBits(static_cast<float>(callFunction(r, arguments))), floatBits(f)) << name;
+            EXPECT_EQ(floatBits(static_cast<float>(callFunction(r, arguments))), floatBits(f))
+                << name;
         }
     }
 }
@@ -290,11 +307,13 @@ TEST(GenericCall, ConventionMismatchIsSeenAndSurvived) {
     const uint32_t words[5] = {1, 2, 3, 4, 5};
     GenericCallResult result{};
     // A stdcall callee bound as C: it removes 20 bytes and so does the caller.
-    quillonGenericCall(reinterpret_cast<void*>(GetProcAddress(binding_test::moduleOf(callee.library), "words5_std")),
+    quillonGenericCall(reinterpret_cast<void *>(
+                           GetProcAddress(binding_test::moduleOf(callee.library), "words5_std")),
                        words, 5, CallerRemovesArguments, &result);
     EXPECT_EQ(result.stackDelta, 20);
     // A C callee bound as stdcall: nobody removes them.
-    quillonGenericCall(reinterpret_cast<void*>(GetProcAddress(binding_test::moduleOf(callee.library), "words5_c")),
+    quillonGenericCall(reinterpret_cast<void *>(
+                           GetProcAddress(binding_test::moduleOf(callee.library), "words5_c")),
                        words, 5, 0, &result);
     EXPECT_EQ(result.stackDelta, -20);
     EXPECT_EQ(callee.record->words[4], 5u);
@@ -306,13 +325,15 @@ TEST(BindFunction, PlusSelectsTheCConventionAndIsNotLookedUp) {
     Callee callee;
     const size_t before = routineTable.size();
     const RoutineNumber c = bindFunction(callee.library, "+words1_c", {TypeCode::Int32}, NoResult);
-    const RoutineNumber std = bindFunction(callee.library, "words1_std", {TypeCode::Int32}, TypeCode::Int8);
+    const RoutineNumber std =
+        bindFunction(callee.library, "words1_std", {TypeCode::Int32}, TypeCode::Int8);
     ASSERT_EQ(c, static_cast<RoutineNumber>(before));
     ASSERT_EQ(std, c + 1);
-    const BoundRoutine& ce = routineTable[c];
+    const BoundRoutine &ce = routineTable[c];
     EXPECT_EQ(ce.name, "+words1_c");  // as passed, for the reports
     EXPECT_TRUE(ce.cConvention);
-    EXPECT_EQ(ce.entryAddress, reinterpret_cast<void*>(GetProcAddress(binding_test::moduleOf(callee.library), "words1_c")));
+    EXPECT_EQ(ce.entryAddress, reinterpret_cast<void *>(GetProcAddress(
+                                   binding_test::moduleOf(callee.library), "words1_c")));
     EXPECT_EQ(ce.argumentTypes, std::vector<TypeCode>{TypeCode::Int32});
     EXPECT_EQ(ce.resultType, NoResult);
     EXPECT_FALSE(routineTable[std].cConvention);
@@ -331,13 +352,15 @@ TEST(BindFunction, AMissingNameGivesMinusOneAndAppendsNothing) {
     EXPECT_EQ(bindFunction(callee.library, "+words0_c\0tail"sv, {}, NoResult), NotBound);
     EXPECT_EQ(routineTable.size(), before);
     // Binding goes on: the next name found takes the next position.
-    EXPECT_EQ(bindFunction(callee.library, "+words0_c", {}, NoResult), static_cast<RoutineNumber>(before));
+    EXPECT_EQ(bindFunction(callee.library, "+words0_c", {}, NoResult),
+              static_cast<RoutineNumber>(before));
 }
 
 TEST(BindFunction, AnExportNamedPlusInitDoesNotSatisfyPlusInit) {
     const uint32_t library = openLibrary("PlusInit.dll");
     ASSERT_NE(library, 0u);
-    ASSERT_NE(GetProcAddress(binding_test::moduleOf(library), "+init"), nullptr);  // the fixture is right
+    ASSERT_NE(GetProcAddress(binding_test::moduleOf(library), "+init"),
+              nullptr);  // the fixture is right
     EXPECT_EQ(bindFunction(library, "+init", {TypeCode::UInt32}, TypeCode::Int8), NotBound);
     // Only one "+" is taken off: the rest is looked up as it stands.
     EXPECT_NE(bindFunction(library, "++init", {TypeCode::UInt32}, TypeCode::Int8), NotBound);
@@ -355,7 +378,8 @@ TEST(OpenLibrary, RecordsLoadedLibrariesInOrderAndReturnsZeroForAMissingOne) {
     ASSERT_EQ(openedLibraries.size(), before + 2);
     EXPECT_EQ(openedLibraries[before], callee);
     EXPECT_EQ(openedLibraries[before + 1], plusInit);
-    EXPECT_EQ(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(callee)), GetModuleHandleA("TypedCallee.dll"));
+    EXPECT_EQ(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(callee)),
+              GetModuleHandleA("TypedCallee.dll"));
 }
 
 // A callee that binds functions while it is being called, until the routine
@@ -363,7 +387,8 @@ TEST(OpenLibrary, RecordsLoadedLibrariesInOrderAndReturnsZeroForAMissingOne) {
 std::vector<std::vector<unsigned char>> oldTableFill;
 
 extern "C" __declspec(dllexport) float __cdecl bindsWhileCalled() {
-    const uint32_t self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    const uint32_t self =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
     const size_t capacity = routineTable.capacity();
     while (routineTable.size() <= capacity)
         bindFunction(self, "+bindsWhileCalled", {}, TypeCode::Float32);
@@ -373,7 +398,8 @@ extern "C" __declspec(dllexport) float __cdecl bindsWhileCalled() {
 }
 
 TEST(TypedCall, ACalleeThatBindsFunctionsGetsItsResultConvertedByItsOwnEntry) {
-    const uint32_t self = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    const uint32_t self =
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
     routineTable.shrink_to_fit();
     const RoutineNumber routine = bindFunction(self, "+bindsWhileCalled", {}, TypeCode::Float32);
     ASSERT_NE(routine, NotBound);

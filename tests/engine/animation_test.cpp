@@ -50,11 +50,11 @@ TEST_F(AnimationTest, PoseAtAnyTimeLoopsOverTheFrames) {
         float degrees, x;
     };
     const Case cases[] = {
-        {0, 0, 0},       {1, 90, 1},      {0.5f, 45, 0.5f}, {2, 180, 2},
-        {4, 0, 0},       {5.5f, 135, 1.5f},  // loops: 5.5 is 1.5
-        {3.5f, 315, 1.5f},                   // the last frame blends into the first
-        {-1, 270, 3},                        // before the start counts back from the end
-        {4001, 90, 1},                       // far into the walk
+        {0, 0, 0},         {1, 90, 1}, {0.5f, 45, 0.5f},
+        {2, 180, 2},       {4, 0, 0},  {5.5f, 135, 1.5f},  // loops: 5.5 is 1.5
+        {3.5f, 315, 1.5f},                                 // the last frame blends into the first
+        {-1, 270, 3},   // before the start counts back from the end
+        {4001, 90, 1},  // far into the walk
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "time " << c.time);

@@ -14,7 +14,8 @@ inline const char *const kContentFolders[8] = {"models",  "models",  "models",  
 
 // Any generated file is far below this bound.
 inline bool readFile(const std::string &path, std::vector<char> &out) {
-    return kv::formats::readFileBounded(path, size_t(256) << 20, out) == kv::formats::ReadStatus::Ok;
+    return kv::formats::readFileBounded(path, size_t(256) << 20, out) ==
+           kv::formats::ReadStatus::Ok;
 }
 
 }  // namespace kvtest

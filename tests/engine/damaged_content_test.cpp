@@ -17,12 +17,15 @@ namespace {
 
 using kvtest::readFile;
 
-std::string binDir() { return KV_TEST_BIN_DIR; }
+std::string binDir() {
+    return KV_TEST_BIN_DIR;
+}
 
 using kv::LoadState;
 
 struct Scene {
-    kv::EngineProbe engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
+    kv::EngineProbe engine{
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
     std::map<std::string, LoadState> states;
 
     using Damage = std::function<void(const std::string &name, std::vector<char> &bytes)>;
@@ -44,9 +47,10 @@ struct Scene {
         man = engine.addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
         walk = engine.addResource(KvResourceType_Animation, "man.anim", 0);
         for (KvResource res; (res = engine.queryUnloadedResource()) != 0;) {
-            std::string name = static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
-            std::string path = binDir() + "/content/" + engine.getResourcePath(engine.getResourceType(res)) +
-                               "/" + name;
+            std::string name =
+                static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
+            std::string path = binDir() + "/content/" +
+                               engine.getResourcePath(engine.getResourceType(res)) + "/" + name;
             if (!readFile(path, bytes)) {
                 engine.loadResource(res, nullptr, 0);
                 continue;
@@ -65,9 +69,10 @@ struct Scene {
         KvNode skyNode = engine.addNodes(KvRootNode, sky);
         const float big[9] = {0, 0, 0, 0, 0, 0, 500, 500, 500};
         engine.setNodeTransform(skyNode, big);
-        KvNode light = engine.addLightNode(KvRootNode, "Light1",
-                                           engine.resources().find(KvResourceType_Material, "light.material.xml"),
-                                           "LIGHTING", "SHADOWMAP");
+        KvNode light = engine.addLightNode(
+            KvRootNode, "Light1",
+            engine.resources().find(KvResourceType_Material, "light.material.xml"), "LIGHTING",
+            "SHADOWMAP");
         engine.setLightParam(light, KvLightParam_ShadowMapCount, 1);
         std::vector<KvNode> people;
         for (int i = 0; i < 3; ++i) {
@@ -79,7 +84,8 @@ struct Scene {
             for (KvNode n : people)
                 engine.setModelAnimParams(n, 0, frame * 10.0f, 1.0f);
             const float logo[16] = {0.75f, 0, 0, 0, 1, 0, 1, 0, 1, 0.2f, 1, 1, 0.75f, 0.2f, 0, 1};
-            engine.showOverlay(logo, 7, engine.resources().find(KvResourceType_Material, "logo.material.xml"));
+            engine.showOverlay(
+                logo, 7, engine.resources().find(KvResourceType_Material, "logo.material.xml"));
             engine.render();
         }
         return engine.buildFrame().items.size();
@@ -112,11 +118,13 @@ TEST(DamagedContent, EachFileCutShortOrFlippedLeavesTheFrameGoingOn) {
             {"one byte", [](std::vector<char> &b) { b.resize(1); }},
             {"half", [](std::vector<char> &b) { b.resize(b.size() / 2); }},
             {"last byte cut", [](std::vector<char> &b) { b.pop_back(); }},
-            {"header flipped", [](std::vector<char> &b) {
+            {"header flipped",
+             [](std::vector<char> &b) {
                  for (size_t i = 0; i < b.size() && i < 24; ++i)
                      b[i] = static_cast<char>(~b[i]);
              }},
-            {"sizes inflated", [](std::vector<char> &b) {
+            {"sizes inflated",
+             [](std::vector<char> &b) {
                  for (size_t i = 4; i + 4 <= b.size() && i < 20; i += 4)
                      std::memset(&b[i], 0x7f, 4);
              }},

@@ -15,7 +15,8 @@ const char kMaterial[] = R"(<Material><Shader source="lit.shader.xml"/>
   <Sampler name="albedoMap" map="skin.tga"/></Material>)";
 
 void EngineTest::SetUp() {
-    ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline)));
+    ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline),
+                                      std::strlen(kPipeline)));
 }
 
 KvResource EngineTest::addLoaded(int type, const char *name, const std::vector<uint8_t> &bytes) {

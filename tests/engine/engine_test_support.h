@@ -21,7 +21,9 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    kv::RecordingBackend &recorder() { return *static_cast<kv::RecordingBackend *>(engine.backend()); }
+    kv::RecordingBackend &recorder() {
+        return *static_cast<kv::RecordingBackend *>(engine.backend());
+    }
     KvResource addLoaded(int type, const char *name, const std::vector<uint8_t> &bytes);
     KvResource addLoaded(int type, const char *name, const std::string &text);
 
@@ -32,7 +34,8 @@ protected:
     // degrees, and translating x by 0, 1, 2, 3.
     KvResource loadTurn();
 
-    kv::EngineProbe engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
+    kv::EngineProbe engine{
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
 };
 
 // A column-major matrix applied to a point.

@@ -58,10 +58,14 @@ TEST_F(FrameTest, OptionsHaveDefaultsAndUnknownIdsAreRefused) {
     };
     // The demo's four settings, and the edges of the others.
     const Case cases[] = {
-        {KvOption_LoadTextures, 1, 1, true},  {KvOption_TexCompression, 0, 0, true},
-        {KvOption_MaxAnisotropy, 1, 8, true}, {KvOption_MaxAnisotropy, 8, 17, false},
-        {KvOption_FastAnimation, 0, 2, false}, {KvOption_WireframeMode, 0, 1, true},
-        {KvOption_DebugViewMode, 0, 1, true}, {0, 0, 1, false},
+        {KvOption_LoadTextures, 1, 1, true},
+        {KvOption_TexCompression, 0, 0, true},
+        {KvOption_MaxAnisotropy, 1, 8, true},
+        {KvOption_MaxAnisotropy, 8, 17, false},
+        {KvOption_FastAnimation, 0, 2, false},
+        {KvOption_WireframeMode, 0, 1, true},
+        {KvOption_DebugViewMode, 0, 1, true},
+        {0, 0, 1, false},
         {42, 0, 1, false},
     };
     for (const Case &c : cases) {
@@ -173,7 +177,8 @@ TEST_F(DrawListTest, ItemsAndLightsComeDepthFirstWithChildrenInOrder) {
     const KvNode meshes[] = {body, a, b, c, d};
     ASSERT_EQ(frame.items.size(), std::size(meshes));
     for (size_t i = 0; i < std::size(meshes); ++i)
-        EXPECT_EQ(frame.items[i].uniforms, &engine.scene().get(meshes[i])->uniforms) << "item " << i;
+        EXPECT_EQ(frame.items[i].uniforms, &engine.scene().get(meshes[i])->uniforms)
+            << "item " << i;
     const KvNode lights[] = {l0, l1, l2};
     ASSERT_EQ(frame.lights.size(), std::size(lights));
     for (size_t i = 0; i < std::size(lights); ++i)
@@ -254,8 +259,8 @@ TEST_F(FrameTest, LevelsOfDetailFromTheSceneFollowTheCameraDistance) {
     farMesh.name = "farMesh";
     farMesh.parent = 3;
     scene.nodes = {top, model, near, far, nearMesh, farMesh};
-    KvNode node = engine.addNodes(KvRootNode, addLoaded(KvResourceType_SceneGraph, "lod.scene.xml",
-                                                        f::writeScene(scene)));
+    KvNode node = engine.addNodes(
+        KvRootNode, addLoaded(KvResourceType_SceneGraph, "lod.scene.xml", f::writeScene(scene)));
     ASSERT_NE(node, 0u);
     struct Case {
         float z;

@@ -20,7 +20,8 @@ const char kPipeline[] = "<Pipeline><Stage name=\"main\"><ClearTarget/></Stage><
 // Builds with `build`, times `act`; best and worst of `rounds` in milliseconds.
 void measure(const char *what, int rounds, const std::function<void(kv::EngineProbe &)> &build,
              const std::function<void(kv::EngineProbe &)> &act) {
-    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine(
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline));
@@ -30,8 +31,8 @@ void measure(const char *what, int rounds, const std::function<void(kv::EnginePr
         times.push_back((secondsNow() - start) * 1e3);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%-52s best %9.2f ms  worst %9.2f ms  (%d rounds)\n", what, times.front(), times.back(),
-                rounds);
+    std::printf("%-52s best %9.2f ms  worst %9.2f ms  (%d rounds)\n", what, times.front(),
+                times.back(), rounds);
 }
 
 KvNode wide(kv::EngineProbe &engine, KvNode parent, uint32_t children) {
@@ -50,39 +51,44 @@ int main(int argc, char **argv) {
     for (uint32_t n : {25000u, 100000u, 200000u}) {
         char what[80];
         std::snprintf(what, sizeof what, "removeNode, %u children", n);
-        measure(what, 3, [&](kv::EngineProbe &e) { top = wide(e, KvRootNode, n); },
-                [&](kv::EngineProbe &e) { e.removeNode(top); });
+        measure(
+            what, 3, [&](kv::EngineProbe &e) { top = wide(e, KvRootNode, n); },
+            [&](kv::EngineProbe &e) { e.removeNode(top); });
     }
     for (uint32_t n : {25000u, 200000u}) {
         char what[80];
         std::snprintf(what, sizeof what, "clear, %u children of root", n);
-        measure(what, 3,
-                [&](kv::EngineProbe &e) {
-                    for (uint32_t i = 0; i < n; ++i)
-                        e.addGroupNode(KvRootNode, "child");
-                },
-                [&](kv::EngineProbe &e) { e.clear(); });
-    }
-    measure("removeNode, 100000 children each with 1 child", 3,
+        measure(
+            what, 3,
             [&](kv::EngineProbe &e) {
-                top = e.addGroupNode(KvRootNode, "wide");
-                for (uint32_t i = 0; i < 100000; ++i)
-                    e.addGroupNode(e.addGroupNode(top, "child"), "grandchild");
+                for (uint32_t i = 0; i < n; ++i)
+                    e.addGroupNode(KvRootNode, "child");
             },
-            [&](kv::EngineProbe &e) { e.removeNode(top); });
+            [&](kv::EngineProbe &e) { e.clear(); });
+    }
+    measure(
+        "removeNode, 100000 children each with 1 child", 3,
+        [&](kv::EngineProbe &e) {
+            top = e.addGroupNode(KvRootNode, "wide");
+            for (uint32_t i = 0; i < 100000; ++i)
+                e.addGroupNode(e.addGroupNode(top, "child"), "grandchild");
+        },
+        [&](kv::EngineProbe &e) { e.removeNode(top); });
     if (full) {
         // Every slot but root, camera and the parent.
         uint32_t n = (1u << 20) - 1 - 3;
-        measure("removeNode, every free slot as a child (1048572)", 1,
-                [&](kv::EngineProbe &e) { top = wide(e, KvRootNode, n); },
-                [&](kv::EngineProbe &e) { e.removeNode(top); });
-    }
-    measure("removeNode, chain of 100000", 3,
-            [&](kv::EngineProbe &e) {
-                top = e.addGroupNode(KvRootNode, "link");
-                for (KvNode link = top, i = 0; i < 100000; ++i)
-                    link = e.addGroupNode(link, "link");
-            },
+        measure(
+            "removeNode, every free slot as a child (1048572)", 1,
+            [&](kv::EngineProbe &e) { top = wide(e, KvRootNode, n); },
             [&](kv::EngineProbe &e) { e.removeNode(top); });
+    }
+    measure(
+        "removeNode, chain of 100000", 3,
+        [&](kv::EngineProbe &e) {
+            top = e.addGroupNode(KvRootNode, "link");
+            for (KvNode link = top, i = 0; i < 100000; ++i)
+                link = e.addGroupNode(link, "link");
+        },
+        [&](kv::EngineProbe &e) { e.removeNode(top); });
     return 0;
 }

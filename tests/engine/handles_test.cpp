@@ -42,7 +42,8 @@ TEST_F(HandleTest, ARemovedHandleNeverAddressesALaterObject) {
         {"node", [](kv::Engine &e) { return e.addGroupNode(KvRootNode, "temporary"); },
          [](kv::Engine &e, uint32_t h) { return e.removeNode(h); },
          [](kv::Engine &e, uint32_t h) { return *e.getNodeName(h) != '\0'; }},
-        {"resource", [](kv::Engine &e) { return e.addResource(KvResourceType_Code, "temporary.glsl", 0); },
+        {"resource",
+         [](kv::Engine &e) { return e.addResource(KvResourceType_Code, "temporary.glsl", 0); },
          [](kv::Engine &e, uint32_t h) { return e.removeResource(h); },
          [](kv::Engine &e, uint32_t h) { return e.getResourceType(h) != -1; }},
     };
@@ -51,7 +52,8 @@ TEST_F(HandleTest, ARemovedHandleNeverAddressesALaterObject) {
         expectStaysDeadThroughReuses(engine, kind);
     }
     // However worn the slots, a restart numbers root and camera 1 and 2 again.
-    ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline)));
+    ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline),
+                                      std::strlen(kPipeline)));
     EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Group);
     EXPECT_EQ(engine.getNodeType(KvDefaultCameraNode), KvNodeType_Camera);
 }

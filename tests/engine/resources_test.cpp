@@ -46,7 +46,8 @@ TEST_F(ResourceTest, RefusesNamesOutsideTheFolderAndUnknownTypes) {
 
 TEST_F(ResourceTest, QueryOffersEachUnloadedResourceOnceInOrderOfAdding) {
     KvResource a = engine.addResource(KvResourceType_Code, "a.glsl", 0);
-    KvResource hidden = engine.addResource(KvResourceType_Code, "hidden.glsl", KvResourceFlag_NoQuery);
+    KvResource hidden =
+        engine.addResource(KvResourceType_Code, "hidden.glsl", KvResourceFlag_NoQuery);
     KvResource b = engine.addResource(KvResourceType_Code, "b.glsl", 0);
     ASSERT_NE(hidden, 0u);
     EXPECT_EQ(engine.queryUnloadedResource(), a);
@@ -59,7 +60,8 @@ TEST_F(ResourceTest, QueryOffersEachUnloadedResourceOnceInOrderOfAdding) {
 }
 
 TEST_F(ResourceTest, LoadingAMaterialAddsItsShaderAndTexturesForTheSameLoadingLoop) {
-    KvResource material = addLoaded(KvResourceType_Material, "m.material.xml", std::string(kMaterial));
+    KvResource material =
+        addLoaded(KvResourceType_Material, "m.material.xml", std::string(kMaterial));
     KvResource shader = engine.queryUnloadedResource();
     ASSERT_NE(shader, 0u);
     EXPECT_EQ(engine.getResourceType(shader), KvResourceType_Shader);
@@ -71,7 +73,8 @@ TEST_F(ResourceTest, LoadingAMaterialAddsItsShaderAndTexturesForTheSameLoadingLo
 
 TEST_F(ResourceTest, MalformedDataLeavesTheResourceUnloadedAndABadReloadKeepsTheOldData) {
     const std::string good = kMaterial;
-    const std::string bad[] = {"<Material>", "not xml at all", "<Material><Shader source=\"../x\"/></Material>",
+    const std::string bad[] = {"<Material>", "not xml at all",
+                               "<Material><Shader source=\"../x\"/></Material>",
                                std::string("<Mat\0erial/>", 12)};
     for (const std::string &text : bad) {
         KvResource res = engine.addResource(KvResourceType_Material, "bad.material.xml", 0);
@@ -82,7 +85,8 @@ TEST_F(ResourceTest, MalformedDataLeavesTheResourceUnloadedAndABadReloadKeepsThe
     KvResource res = addLoaded(KvResourceType_Material, "m.material.xml", good);
     EXPECT_FALSE(engine.loadResource(res, bad[0].data(), static_cast<uint32_t>(bad[0].size())));
     EXPECT_FALSE(engine.loadResource(res, nullptr, 0));
-    const char *bytes = static_cast<const char *>(engine.getResourceData(res, KvResourceData_FileBytes));
+    const char *bytes =
+        static_cast<const char *>(engine.getResourceData(res, KvResourceData_FileBytes));
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(bytes, good.size()), good);
     EXPECT_TRUE(engine.resources().get(res)->material.has_value());
@@ -94,12 +98,18 @@ TEST_F(ResourceTest, TextureDataCanBeReadAndReplacedAtItsOwnSize) {
     image.height = 1;
     image.rgba = {1, 2, 3, 4, 5, 6, 7, 8};
     KvResource tex = addLoaded(KvResourceType_Texture, "t.tga", kv::formats::writeTga(image));
-    EXPECT_EQ(*static_cast<const uint32_t *>(engine.getResourceData(tex, KvResourceData_TextureWidth)), 2u);
-    EXPECT_EQ(*static_cast<const uint32_t *>(engine.getResourceData(tex, KvResourceData_TextureHeight)), 1u);
+    EXPECT_EQ(
+        *static_cast<const uint32_t *>(engine.getResourceData(tex, KvResourceData_TextureWidth)),
+        2u);
+    EXPECT_EQ(
+        *static_cast<const uint32_t *>(engine.getResourceData(tex, KvResourceData_TextureHeight)),
+        1u);
     const uint8_t replacement[8] = {9, 9, 9, 9, 8, 8, 8, 8};
     EXPECT_FALSE(engine.updateResourceData(tex, KvResourceData_TexturePixels, replacement, 4));
     EXPECT_TRUE(engine.updateResourceData(tex, KvResourceData_TexturePixels, replacement, 8));
-    EXPECT_EQ(static_cast<const uint8_t *>(engine.getResourceData(tex, KvResourceData_TexturePixels))[4], 8);
+    EXPECT_EQ(
+        static_cast<const uint8_t *>(engine.getResourceData(tex, KvResourceData_TexturePixels))[4],
+        8);
     // The renderer is told to drop its copy.
     EXPECT_EQ(recorder().forgotten.back(), tex);
 }
@@ -132,17 +142,20 @@ TEST_F(ResourceTest, ReleaseUnusedResourcesKeepsWhatNodesUse) {
     ASSERT_NE(engine.addNodes(KvRootNode, figure), 0u);
     engine.releaseUnusedResources();
     EXPECT_EQ(engine.getResourceType(unusedAnim), -1);
-    EXPECT_EQ(engine.getResourceType(engine.resources().find(KvResourceType_Geometry, "figure.geo")),
-              KvResourceType_Geometry);
+    EXPECT_EQ(
+        engine.getResourceType(engine.resources().find(KvResourceType_Geometry, "figure.geo")),
+        KvResourceType_Geometry);
 }
 
 TEST(EngineLifetime, CallsBeforeInitAndAfterReleaseFailCleanly) {
-    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine(
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     engine.release();
     EXPECT_EQ(engine.addResource(KvResourceType_Code, "a.glsl", 0), 0u);
     EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Undefined);
     engine.render();
-    ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline)));
+    ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline),
+                                      std::strlen(kPipeline)));
     EXPECT_EQ(engine.getNodeType(KvRootNode), KvNodeType_Group);
     EXPECT_EQ(engine.getNodeType(KvDefaultCameraNode), KvNodeType_Camera);
     engine.release();
@@ -155,16 +168,19 @@ TEST(EngineLifetime, InitFailsWithoutARendererOrAPipeline) {
         *e = kv::EngineError::NoGlContext;
         return std::unique_ptr<kv::RenderBackend>();
     });
-    EXPECT_FALSE(noContext.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline), std::strlen(kPipeline)));
+    EXPECT_FALSE(noContext.initFromMemory(reinterpret_cast<const uint8_t *>(kPipeline),
+                                          std::strlen(kPipeline)));
     EXPECT_EQ(noContext.lastError(), kv::EngineError::NoGlContext);
     EXPECT_FALSE(noContext.running());
 
-    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine(
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     EXPECT_FALSE(engine.init(nullptr));
     EXPECT_FALSE(engine.init("no such pipeline.xml"));
     EXPECT_EQ(engine.lastError(), kv::EngineError::PipelineUnreadable);
     const char broken[] = "<Pipeline><Stage>";
-    EXPECT_FALSE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(broken), sizeof broken - 1));
+    EXPECT_FALSE(
+        engine.initFromMemory(reinterpret_cast<const uint8_t *>(broken), sizeof broken - 1));
     EXPECT_EQ(engine.lastError(), kv::EngineError::PipelineMalformed);
     EXPECT_FALSE(engine.running());
 }

@@ -43,16 +43,15 @@ HWND createWindow() {
     RegisterClassA(&wc);
     RECT r{0, 0, 800, 600};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND hwnd = CreateWindowA("KorvaneBenchmark", "Korvane benchmark", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                              0, 0, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+    HWND hwnd = CreateWindowA("KorvaneBenchmark", "Korvane benchmark",
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
+                              r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
     pumpMessages();
     return hwnd;
 }
 
 // Frames per second of `frame` over about `seconds`, after a short warm-up.
-template <class F>
-double measure(F &&frame, double seconds, int *framesOut = nullptr) {
+template <class F> double measure(F &&frame, double seconds, int *framesOut = nullptr) {
     for (int i = 0; i < 10; ++i)
         frame();
     int frames = 0;
@@ -69,7 +68,8 @@ double measure(F &&frame, double seconds, int *framesOut = nullptr) {
 // The engine alone, in-process with the recording renderer: animation,
 // skinning matrices and the frame's draw list for 100 walking people.
 double engineCpuMicroseconds(double seconds) {
-    kv::EngineProbe engine([](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
+    kv::EngineProbe engine(
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); });
     std::vector<char> bytes;
     if (!kvtest::readFile("pipeline.xml", bytes) ||
         !engine.initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()))
@@ -79,8 +79,9 @@ double engineCpuMicroseconds(double seconds) {
     KvResource man = engine.addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
     KvResource walk = engine.addResource(KvResourceType_Animation, "man.anim", 0);
     for (KvResource res; (res = engine.queryUnloadedResource()) != 0;) {
-        std::string path = std::string("content/") + engine.getResourcePath(engine.getResourceType(res)) +
-                           "/" + static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
+        std::string path =
+            std::string("content/") + engine.getResourcePath(engine.getResourceType(res)) + "/" +
+            static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
         if (kvtest::readFile(path, bytes))
             engine.loadResource(res, bytes.data(), static_cast<uint32_t>(bytes.size()));
         else
@@ -101,7 +102,8 @@ double engineCpuMicroseconds(double seconds) {
     auto frame = [&] {
         time += 1.0f;
         for (size_t i = 0; i < people.size(); ++i) {
-            const float transform[9] = {float(i % 10) * 2, 0.02f, float(i / 10) * 2, 0, time, 0, 1, 1, 1};
+            const float transform[9] = {
+                float(i % 10) * 2, 0.02f, float(i / 10) * 2, 0, time, 0, 1, 1, 1};
             engine.setNodeTransform(people[i], transform);
             engine.setModelAnimParams(people[i], 0, time + float(i), 1.0f);
         }

@@ -25,9 +25,9 @@ TEST_F(SceneGraphTest, RotationIsAboutXThenYThenZInTheParentsFrame) {
         std::array<float, 3> in, out;
     };
     const Case cases[] = {
-        {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},   // about X: +Y to +Z
-        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // about Y: +Z to +X
-        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},   // about Z: +X to +Y
+        {{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // about X: +Y to +Z
+        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},  // about Y: +Z to +X
+        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},  // about Z: +X to +Y
         // X first: +Y goes to +Z, then Y turns +Z to +X. The other order would give +Z.
         {{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},
         {{90, 0, 90}, {0, 1, 0}, {0, 0, 1}},
@@ -252,11 +252,16 @@ TEST_F(SceneGraphTest, LightParametersHaveDefaultsAndRanges) {
         float value;
         bool ok;
     };
-    const Case cases[] = {{KvLightParam_Radius, 100, true}, {KvLightParam_Radius, 0, false},
-                          {KvLightParam_Fov, 90, true},     {KvLightParam_Fov, 180, false},
-                          {KvLightParam_ColorR, 0.98f, true}, {KvLightParam_ColorB, -1, false},
-                          {KvLightParam_ShadowMapCount, 1, true}, {KvLightParam_ShadowMapCount, 2, false},
-                          {7, 1, false},                    {-1, 1, false}};
+    const Case cases[] = {{KvLightParam_Radius, 100, true},
+                          {KvLightParam_Radius, 0, false},
+                          {KvLightParam_Fov, 90, true},
+                          {KvLightParam_Fov, 180, false},
+                          {KvLightParam_ColorR, 0.98f, true},
+                          {KvLightParam_ColorB, -1, false},
+                          {KvLightParam_ShadowMapCount, 1, true},
+                          {KvLightParam_ShadowMapCount, 2, false},
+                          {7, 1, false},
+                          {-1, 1, false}};
     for (const Case &c : cases)
         EXPECT_EQ(engine.setLightParam(light, c.param, c.value), c.ok) << c.param << " " << c.value;
     EXPECT_FLOAT_EQ(engine.getLightParam(light, KvLightParam_Radius), 100);
@@ -264,7 +269,8 @@ TEST_F(SceneGraphTest, LightParametersHaveDefaultsAndRanges) {
 }
 
 TEST_F(SceneGraphTest, EachNodeParameterTakesItsOwnRangeAndKeepsItsValueOnARefusal) {
-    KvNode model = engine.addModelNode(KvRootNode, "m", engine.addResource(KvResourceType_Geometry, "m.geo", 0));
+    KvNode model = engine.addModelNode(KvRootNode, "m",
+                                       engine.addResource(KvResourceType_Geometry, "m.geo", 0));
     KvResource material = engine.addResource(KvResourceType_Material, "m.material.xml", 0);
     const KvNode nodes[] = {engine.addGroupNode(KvRootNode, "g"),
                             engine.addMeshNode(model, "mesh", material, 0, 3, 0, 2),
@@ -279,18 +285,28 @@ TEST_F(SceneGraphTest, EachNodeParameterTakesItsOwnRangeAndKeepsItsValueOnARefus
     };
     const float inf = INFINITY;
     const Case cases[] = {
-        {Group, KvGroupParam_MinDist, 2, true},       {Group, KvGroupParam_MinDist, -1, false},
-        {Group, KvGroupParam_MaxDist, inf, true},     {Group, KvGroupParam_MaxDist, NAN, false},
+        {Group, KvGroupParam_MinDist, 2, true},
+        {Group, KvGroupParam_MinDist, -1, false},
+        {Group, KvGroupParam_MaxDist, inf, true},
+        {Group, KvGroupParam_MaxDist, NAN, false},
         {Group, 2, 1, false},
-        {Mesh, KvMeshParam_LodLevel, 2, true},        {Mesh, KvMeshParam_LodLevel, -1, false},
-        {Mesh, KvMeshParam_LodLevel, inf, false},     {Mesh, 1, 1, false},
-        {Light, KvLightParam_Radius, inf, false},     {Light, KvLightParam_Fov, 0, false},
-        {Light, KvLightParam_ColorG, 0, true},        {Light, KvLightParam_ColorR, inf, false},
-        {Light, KvLightParam_ShadowMapBias, 0, true}, {Light, KvLightParam_ShadowMapBias, 1, false},
+        {Mesh, KvMeshParam_LodLevel, 2, true},
+        {Mesh, KvMeshParam_LodLevel, -1, false},
+        {Mesh, KvMeshParam_LodLevel, inf, false},
+        {Mesh, 1, 1, false},
+        {Light, KvLightParam_Radius, inf, false},
+        {Light, KvLightParam_Fov, 0, false},
+        {Light, KvLightParam_ColorG, 0, true},
+        {Light, KvLightParam_ColorR, inf, false},
+        {Light, KvLightParam_ShadowMapBias, 0, true},
+        {Light, KvLightParam_ShadowMapBias, 1, false},
         {Light, KvLightParam_ShadowMapBias, -0.1f, false},
-        {Camera, KvCameraParam_Fov, 179, true},       {Camera, KvCameraParam_Fov, 180, false},
-        {Camera, KvCameraParam_NearPlane, 0, false},  {Camera, KvCameraParam_NearPlane, 0.5f, true},
-        {Camera, KvCameraParam_FarPlane, inf, false}, {Camera, KvCameraParam_FarPlane, -1, false},
+        {Camera, KvCameraParam_Fov, 179, true},
+        {Camera, KvCameraParam_Fov, 180, false},
+        {Camera, KvCameraParam_NearPlane, 0, false},
+        {Camera, KvCameraParam_NearPlane, 0.5f, true},
+        {Camera, KvCameraParam_FarPlane, inf, false},
+        {Camera, KvCameraParam_FarPlane, -1, false},
         {Camera, -1, 1, false},
     };
     auto get = [&](Kind kind, int param) {
@@ -314,7 +330,8 @@ TEST_F(SceneGraphTest, EachNodeParameterTakesItsOwnRangeAndKeepsItsValueOnARefus
     for (KvNode node : nodes)
         ASSERT_NE(node, 0u);
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param " << c.param << " value " << c.value);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " param " << c.param << " value " << c.value);
         const float before = get(c.kind, c.param);
         EXPECT_EQ(set(c.kind, c.param, c.value), c.ok);
         if (c.ok) {
@@ -330,8 +347,9 @@ TEST_F(SceneGraphTest, SettingACameraParameterGoesBackFromExplicitPlanesToThePer
     const glm::mat4 perspective = engine.buildFrame().projection;
     ASSERT_TRUE(engine.overwriteCameraPlanes(KvDefaultCameraNode, -1, 1, -1, 1, 1, 10));
     EXPECT_NE(engine.buildFrame().projection, perspective);
-    ASSERT_TRUE(engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_Fov,
-                                      engine.getCameraParam(KvDefaultCameraNode, KvCameraParam_Fov)));
+    ASSERT_TRUE(
+        engine.setCameraParam(KvDefaultCameraNode, KvCameraParam_Fov,
+                              engine.getCameraParam(KvDefaultCameraNode, KvCameraParam_Fov)));
     EXPECT_EQ(engine.buildFrame().projection, perspective);
 }
 

@@ -15,11 +15,13 @@
 
 namespace {
 
-std::string binDir() { return KV_TEST_BIN_DIR; }
+std::string binDir() {
+    return KV_TEST_BIN_DIR;
+}
 
-const char *const kJoints[] = {"hips", "spine", "head", "upperArmL", "lowerArmL", "upperArmR",
-                               "lowerArmR", "upperLegL", "lowerLegL", "footL", "upperLegR",
-                               "lowerLegR", "footR"};
+const char *const kJoints[] = {"hips",      "spine",     "head",      "upperArmL", "lowerArmL",
+                               "upperArmR", "lowerArmR", "upperLegL", "lowerLegL", "footL",
+                               "upperLegR", "lowerLegR", "footR"};
 
 class Walker : public ::testing::Test {
 protected:
@@ -27,18 +29,24 @@ protected:
     // walker exactly as Crowd::spawn does.
     void SetUp() override {
         std::vector<char> bytes;
-        ASSERT_TRUE(kvtest::readFile(binDir() + "/pipeline.xml", bytes)) << "no generated content in " << binDir();
-        ASSERT_TRUE(engine.initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(kvtest::readFile(binDir() + "/pipeline.xml", bytes))
+            << "no generated content in " << binDir();
+        ASSERT_TRUE(
+            engine.initFromMemory(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()));
         for (int t = 0; t < 8; ++t)
             engine.setResourcePath(t, kvtest::kContentFolders[t]);
-        const KvResource character = engine.addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
+        const KvResource character =
+            engine.addResource(KvResourceType_SceneGraph, "man.scene.xml", 0);
         walk = engine.addResource(KvResourceType_Animation, "man.anim", 0);
         for (KvResource res; (res = engine.queryUnloadedResource()) != 0;) {
-            const std::string name = static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
-            const std::string path =
-                binDir() + "/content/" + engine.getResourcePath(engine.getResourceType(res)) + "/" + name;
+            const std::string name =
+                static_cast<const char *>(engine.getResourceData(res, KvResourceData_Name));
+            const std::string path = binDir() + "/content/" +
+                                     engine.getResourcePath(engine.getResourceType(res)) + "/" +
+                                     name;
             ASSERT_TRUE(kvtest::readFile(path, bytes)) << path;
-            ASSERT_TRUE(engine.loadResource(res, bytes.data(), static_cast<uint32_t>(bytes.size()))) << name;
+            ASSERT_TRUE(engine.loadResource(res, bytes.data(), static_cast<uint32_t>(bytes.size())))
+                << name;
         }
 
         node = engine.addNodes(KvRootNode, character);
@@ -49,7 +57,9 @@ protected:
     }
 
     // The crowd's step: the walk at one time, full weight.
-    void walkTo(float time) { ASSERT_TRUE(engine.setModelAnimParams(node, 0, time, 1.0f)) << "at time " << time; }
+    void walkTo(float time) {
+        ASSERT_TRUE(engine.setModelAnimParams(node, 0, time, 1.0f)) << "at time " << time;
+    }
 
     // A joint's place relative to the walker's own node.
     std::array<float, 3> jointAt(const char *name) {
@@ -82,7 +92,8 @@ protected:
     float frameCount() { return float(engine.resources().get(walk)->animation->frameCount); }
 
     static constexpr float kCrowdHeight = 0.02f;
-    kv::EngineProbe engine{[](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
+    kv::EngineProbe engine{
+        [](kv::EngineError *) { return std::make_unique<kv::RecordingBackend>(); }};
     KvResource walk = 0;
     KvNode node = 0;
     bool staged = false;

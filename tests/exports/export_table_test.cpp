@@ -29,7 +29,8 @@ void PrintTo(const BuiltDll &dll, std::ostream *os) {
 
 std::string joined(const std::set<std::string> &names) {
     std::string out;
-    for (const auto &n : names) out += (out.empty() ? "" : ", ") + n;
+    for (const auto &n : names)
+        out += (out.empty() ? "" : ", ") + n;
     return out.empty() ? "none" : out;
 }
 
@@ -48,7 +49,8 @@ TEST_P(ExportTable, HoldsExactlyTheBoundNamesUndecorated) {
     EXPECT_EQ(exports->dllName, engine ? "Korvane.dll" : "KorvaneUtils.dll");
 
     std::set<std::string> expected;
-    for (std::string_view name : table) expected.emplace(name);
+    for (std::string_view name : table)
+        expected.emplace(name);
     std::set<std::string> found(exports->names.begin(), exports->names.end());
     EXPECT_EQ(found.size(), exports->names.size()) << "a name exported twice";
     EXPECT_TRUE(std::is_sorted(exports->names.begin(), exports->names.end()))
@@ -60,7 +62,8 @@ TEST_P(ExportTable, HoldsExactlyTheBoundNamesUndecorated) {
     std::set_difference(found.begin(), found.end(), expected.begin(), expected.end(),
                         std::inserter(unexpected, unexpected.end()));
     EXPECT_TRUE(missing.empty() && unexpected.empty())
-        << dll.path << "\n  missing: " << joined(missing) << "\n  unexpected: " << joined(unexpected);
+        << dll.path << "\n  missing: " << joined(missing)
+        << "\n  unexpected: " << joined(unexpected);
 }
 
 std::string dllName(const ::testing::TestParamInfo<BuiltDll> &info) {
@@ -88,7 +91,8 @@ protected:
         return good_[at] | good_[at + 1] << 8 | good_[at + 2] << 16 | uint32_t{good_[at + 3]} << 24;
     }
     static void write32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     }
     size_t exportDirEntry() const { return peOffset_ + 24 + 96; }
     // The file offset of the export directory, and the end of its section's
@@ -102,7 +106,8 @@ protected:
             uint32_t va = read32(s + 12), raw = read32(s + 20);
             uint32_t size = std::min(read32(s + 8), read32(s + 16));
             if (rva >= va && rva < va + size) {
-                if (sectionEnd) *sectionEnd = raw + size;
+                if (sectionEnd)
+                    *sectionEnd = raw + size;
                 return raw + (rva - va);
             }
         }

@@ -32,12 +32,13 @@ GeometryData sampleGeometry() {
 
 // Byte offsets in the file of sampleGeometry().
 constexpr size_t kVertexCountAt = 4, kIndexCountAt = 8, kJointCountAt = 12, kFlagsAt = 16;
-constexpr size_t kPositionsAt = 20, kJointIndicesAt = 20 + 3 * 32, kIndicesAt = kJointIndicesAt + 3 * 4 + 3 * 16;
+constexpr size_t kPositionsAt = 20, kJointIndicesAt = 20 + 3 * 32,
+                 kIndicesAt = kJointIndicesAt + 3 * 4 + 3 * 16;
 
 AnimationData sampleAnimation() {
     AnimationData a;
     a.frameCount = 4;
-    for (const char* name : {"hips", "spine"}) {
+    for (const char *name : {"hips", "spine"}) {
         AnimationTrack t;
         t.nodeName = name;
         for (int f = 0; f < 4; ++f) {
@@ -58,13 +59,15 @@ Image sampleImage() {
     Image img;
     img.width = 3;
     img.height = 2;
-    for (int i = 0; i < 6; ++i) img.rgba.insert(img.rgba.end(), {uint8_t(i * 40), uint8_t(i), uint8_t(255 - i), uint8_t(100 + i)});
+    for (int i = 0; i < 6; ++i)
+        img.rgba.insert(img.rgba.end(),
+                        {uint8_t(i * 40), uint8_t(i), uint8_t(255 - i), uint8_t(100 + i)});
     return img;
 }
 
 struct Mutation {
-    const char* what;
-    void (*apply)(std::vector<uint8_t>&);
+    const char *what;
+    void (*apply)(std::vector<uint8_t> &);
     FormatError expected;
 };
 
@@ -111,26 +114,48 @@ TEST(GeometryFile, EveryTruncationIsRefused) {
 
 TEST(GeometryFile, MalformedFilesAreRefused) {
     const Mutation cases[] = {
-        {"wrong magic", [](std::vector<uint8_t>& b) { b[3] = '2'; }, FormatError::BadMagic},
-        {"more vertices than bytes", [](std::vector<uint8_t>& b) { putU32(b, kVertexCountAt, 4); }, FormatError::Truncated},
-        {"vertex count past the limit", [](std::vector<uint8_t>& b) { putU32(b, kVertexCountAt, 0xffffffffu); }, FormatError::TooLarge},
-        {"index count past the limit", [](std::vector<uint8_t>& b) { putU32(b, kIndexCountAt, 0x40000003u); }, FormatError::TooLarge},
-        {"joint count past the limit", [](std::vector<uint8_t>& b) { putU32(b, kJointCountAt, 257); }, FormatError::TooLarge},
-        {"index count not whole triangles", [](std::vector<uint8_t>& b) { putU32(b, kIndexCountAt, 2); }, FormatError::BadValue},
-        {"skinned without joints", [](std::vector<uint8_t>& b) { putU32(b, kJointCountAt, 0); }, FormatError::BadValue},
-        {"skinned without vertices", [](std::vector<uint8_t>& b) {
+        {"wrong magic", [](std::vector<uint8_t> &b) { b[3] = '2'; }, FormatError::BadMagic},
+        {"more vertices than bytes", [](std::vector<uint8_t> &b) { putU32(b, kVertexCountAt, 4); },
+         FormatError::Truncated},
+        {"vertex count past the limit",
+         [](std::vector<uint8_t> &b) { putU32(b, kVertexCountAt, 0xffffffffu); },
+         FormatError::TooLarge},
+        {"index count past the limit",
+         [](std::vector<uint8_t> &b) { putU32(b, kIndexCountAt, 0x40000003u); },
+         FormatError::TooLarge},
+        {"joint count past the limit",
+         [](std::vector<uint8_t> &b) { putU32(b, kJointCountAt, 257); }, FormatError::TooLarge},
+        {"index count not whole triangles",
+         [](std::vector<uint8_t> &b) { putU32(b, kIndexCountAt, 2); }, FormatError::BadValue},
+        {"skinned without joints", [](std::vector<uint8_t> &b) { putU32(b, kJointCountAt, 0); },
+         FormatError::BadValue},
+        {"skinned without vertices",
+         [](std::vector<uint8_t> &b) {
              putU32(b, kVertexCountAt, 0);
              putU32(b, kIndexCountAt, 0);
              b.erase(b.begin() + kPositionsAt, b.end() - 2 * 64);
-         }, FormatError::BadValue},
-        {"unknown flag", [](std::vector<uint8_t>& b) { putU32(b, kFlagsAt, 3); }, FormatError::Unsupported},
-        {"index past the vertices", [](std::vector<uint8_t>& b) { putU32(b, kIndicesAt + 4, 3); }, FormatError::IndexOutOfRange},
-        {"joint index past the joints", [](std::vector<uint8_t>& b) { b[kJointIndicesAt + 4] = 2; }, FormatError::IndexOutOfRange},
-        {"NaN position", [](std::vector<uint8_t>& b) { putF32(b, kPositionsAt, std::numeric_limits<float>::quiet_NaN()); }, FormatError::BadValue},
-        {"infinite matrix entry", [](std::vector<uint8_t>& b) { putF32(b, b.size() - 4, std::numeric_limits<float>::infinity()); }, FormatError::BadValue},
-        {"trailing byte", [](std::vector<uint8_t>& b) { b.push_back(0); }, FormatError::TrailingData},
+         },
+         FormatError::BadValue},
+        {"unknown flag", [](std::vector<uint8_t> &b) { putU32(b, kFlagsAt, 3); },
+         FormatError::Unsupported},
+        {"index past the vertices", [](std::vector<uint8_t> &b) { putU32(b, kIndicesAt + 4, 3); },
+         FormatError::IndexOutOfRange},
+        {"joint index past the joints", [](std::vector<uint8_t> &b) { b[kJointIndicesAt + 4] = 2; },
+         FormatError::IndexOutOfRange},
+        {"NaN position",
+         [](std::vector<uint8_t> &b) {
+             putF32(b, kPositionsAt, std::numeric_limits<float>::quiet_NaN());
+         },
+         FormatError::BadValue},
+        {"infinite matrix entry",
+         [](std::vector<uint8_t> &b) {
+             putF32(b, b.size() - 4, std::numeric_limits<float>::infinity());
+         },
+         FormatError::BadValue},
+        {"trailing byte", [](std::vector<uint8_t> &b) { b.push_back(0); },
+         FormatError::TrailingData},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto bytes = writeGeometry(sampleGeometry());
         c.apply(bytes);
         FormatError e = FormatError::None;
@@ -166,19 +191,35 @@ TEST(AnimationFile, RoundTripAndEveryTruncation) {
 
 TEST(AnimationFile, MalformedFilesAreRefused) {
     const Mutation cases[] = {
-        {"wrong magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, FormatError::BadMagic},
-        {"no frames", [](std::vector<uint8_t>& b) { putU32(b, 4, 0); }, FormatError::BadValue},
-        {"frames times tracks past the limit", [](std::vector<uint8_t>& b) { putU32(b, 4, 60000); }, FormatError::TooLarge},
-        {"more tracks than bytes", [](std::vector<uint8_t>& b) { putU32(b, 8, 1000); }, FormatError::Truncated},
-        {"empty track name", [](std::vector<uint8_t>& b) { b[12] = 0; b[13] = 0; }, FormatError::BadValue},
-        {"NUL in a track name", [](std::vector<uint8_t>& b) { b[15] = 0; }, FormatError::BadValue},
-        {"zero quaternion", [](std::vector<uint8_t>& b) { for (int i = 0; i < 4; ++i) putF32(b, 18 + 4 * i, 0); }, FormatError::BadValue},
-        {"quaternion far from unit length", [](std::vector<uint8_t>& b) { putF32(b, 18 + 12, 1.1f); }, FormatError::BadValue},
-        {"huge finite quaternion", [](std::vector<uint8_t>& b) { putF32(b, 18, -1.7e38f); }, FormatError::BadValue},
-        {"NaN translation", [](std::vector<uint8_t>& b) { putF32(b, 18 + 16, std::nanf("")); }, FormatError::BadValue},
-        {"trailing byte", [](std::vector<uint8_t>& b) { b.push_back(1); }, FormatError::TrailingData},
+        {"wrong magic", [](std::vector<uint8_t> &b) { b[0] = 'X'; }, FormatError::BadMagic},
+        {"no frames", [](std::vector<uint8_t> &b) { putU32(b, 4, 0); }, FormatError::BadValue},
+        {"frames times tracks past the limit", [](std::vector<uint8_t> &b) { putU32(b, 4, 60000); },
+         FormatError::TooLarge},
+        {"more tracks than bytes", [](std::vector<uint8_t> &b) { putU32(b, 8, 1000); },
+         FormatError::Truncated},
+        {"empty track name",
+         [](std::vector<uint8_t> &b) {
+             b[12] = 0;
+             b[13] = 0;
+         },
+         FormatError::BadValue},
+        {"NUL in a track name", [](std::vector<uint8_t> &b) { b[15] = 0; }, FormatError::BadValue},
+        {"zero quaternion",
+         [](std::vector<uint8_t> &b) {
+             for (int i = 0; i < 4; ++i)
+                 putF32(b, 18 + 4 * i, 0);
+         },
+         FormatError::BadValue},
+        {"quaternion far from unit length",
+         [](std::vector<uint8_t> &b) { putF32(b, 18 + 12, 1.1f); }, FormatError::BadValue},
+        {"huge finite quaternion", [](std::vector<uint8_t> &b) { putF32(b, 18, -1.7e38f); },
+         FormatError::BadValue},
+        {"NaN translation", [](std::vector<uint8_t> &b) { putF32(b, 18 + 16, std::nanf("")); },
+         FormatError::BadValue},
+        {"trailing byte", [](std::vector<uint8_t> &b) { b.push_back(1); },
+         FormatError::TrailingData},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         auto bytes = writeAnimation(sampleAnimation());
         c.apply(bytes);
         FormatError e = FormatError::None;
@@ -211,7 +252,8 @@ TEST(AnimationFile, SamplingFarApartFiniteValuesStaysFinite) {
             EXPECT_TRUE(std::isfinite(f.translation[k])) << time;
             EXPECT_TRUE(std::isfinite(f.scale[k])) << time;
         }
-        for (float c : f.rotation) EXPECT_TRUE(std::isfinite(c)) << time;
+        for (float c : f.rotation)
+            EXPECT_TRUE(std::isfinite(c)) << time;
     }
     EXPECT_NEAR(sampleTrack(t, 2, 0.5f).translation[0], 0.0f, 1e32f);
     EXPECT_NEAR(sampleTrack(t, 2, 0.75f).translation[0], 1.5e38f, 1e32f);
@@ -219,16 +261,24 @@ TEST(AnimationFile, SamplingFarApartFiniteValuesStaysFinite) {
 
 TEST(AnimationFile, SamplingLoopsAndBlendsTheLastFrameIntoTheFirst) {
     const AnimationData a = sampleAnimation();
-    const AnimationTrack& t = a.tracks[0];
+    const AnimationTrack &t = a.tracks[0];
     struct Case {
         float time;
         float translation;  // x translation expected
-    } cases[] = {{0, 0}, {1, 1}, {2.5f, 2.5f}, {4, 0}, {9, 1}, {-1, 3}, {3.5f, 1.5f},
-                 {std::numeric_limits<float>::infinity(), 0}, {std::nanf(""), 0}};
-    for (const auto& c : cases) {
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {2.5f, 2.5f},
+                 {4, 0},
+                 {9, 1},
+                 {-1, 3},
+                 {3.5f, 1.5f},
+                 {std::numeric_limits<float>::infinity(), 0},
+                 {std::nanf(""), 0}};
+    for (const auto &c : cases) {
         const JointFrame f = sampleTrack(t, a.frameCount, c.time);
         EXPECT_NEAR(f.translation[0], c.translation, 1e-4f) << c.time;
-        const float len = std::hypot(std::hypot(f.rotation[0], f.rotation[1]), std::hypot(f.rotation[2], f.rotation[3]));
+        const float len = std::hypot(std::hypot(f.rotation[0], f.rotation[1]),
+                                     std::hypot(f.rotation[2], f.rotation[3]));
         EXPECT_NEAR(len, 1.0f, 1e-5f) << c.time;
     }
     // Halfway from frame 3 (270 degrees) to frame 0 goes the short way, through 315.
@@ -241,8 +291,17 @@ TEST(AnimationFile, SamplingLoopsAndBlendsTheLastFrameIntoTheFirst) {
 
 namespace {
 
-std::vector<uint8_t> tgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t bpp, uint8_t descriptor) {
-    return {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), bpp, descriptor};
+std::vector<uint8_t> tgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t bpp,
+                               uint8_t descriptor) {
+    return {0,          0,
+            type,       0,
+            0,          0,
+            0,          0,
+            0,          0,
+            0,          0,
+            uint8_t(w), uint8_t(w >> 8),
+            uint8_t(h), uint8_t(h >> 8),
+            bpp,        descriptor};
 }
 
 }  // namespace
@@ -264,8 +323,9 @@ TEST(TgaFile, BottomUpRleTwentyFourBitDecodesTopRowFirst) {
     b.insert(b.end(), {0x81, 255, 0, 0, 0x01, 0, 0, 255, 0, 255, 0});
     const auto img = parseTga(b.data(), b.size());
     ASSERT_TRUE(img);
-    const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255,   // top: red, green
-                                           0, 0, 255, 255, 0, 0, 255, 255};  // bottom: blue, blue
+    const std::vector<uint8_t> expected = {
+        255, 0, 0,   255, 0, 255, 0,   255,   // top: red, green
+        0,   0, 255, 255, 0, 0,   255, 255};  // bottom: blue, blue
     EXPECT_EQ(img->rgba, expected);
 }
 
@@ -279,7 +339,7 @@ TEST(TgaFile, RightToLeftIsMirrored) {
 
 TEST(TgaFile, MalformedFilesAreRefused) {
     struct Case {
-        const char* what;
+        const char *what;
         std::vector<uint8_t> bytes;
         FormatError expected;
     };
@@ -298,13 +358,22 @@ TEST(TgaFile, MalformedFilesAreRefused) {
         {"zero width", tgaHeader(2, 0, 1, 32, 0), FormatError::BadValue},
         {"wider than the limit", tgaHeader(2, 9000, 1, 32, 0), FormatError::TooLarge},
         {"pixels missing", with(tgaHeader(2, 2, 2, 24, 0), {1, 2, 3}), FormatError::Truncated},
-        {"large image from a few bytes", with(tgaHeader(10, 8192, 8192, 32, 0), {0xff, 1, 2, 3, 4}), FormatError::Truncated},
-        {"run past the last pixel", with(tgaHeader(10, 2, 1, 24, 0), {0x82, 1, 2, 3}), FormatError::BadValue},
-        {"raw packet cut", with(tgaHeader(10, 3, 1, 24, 0), {0x02, 1, 2, 3, 4, 5, 6, 7}), FormatError::Truncated},
-        {"image id cut", [] { auto h = tgaHeader(2, 1, 1, 24, 0); h[0] = 40; h.insert(h.end(), {1, 2, 3}); return h; }(),
+        {"large image from a few bytes", with(tgaHeader(10, 8192, 8192, 32, 0), {0xff, 1, 2, 3, 4}),
+         FormatError::Truncated},
+        {"run past the last pixel", with(tgaHeader(10, 2, 1, 24, 0), {0x82, 1, 2, 3}),
+         FormatError::BadValue},
+        {"raw packet cut", with(tgaHeader(10, 3, 1, 24, 0), {0x02, 1, 2, 3, 4, 5, 6, 7}),
+         FormatError::Truncated},
+        {"image id cut",
+         [] {
+             auto h = tgaHeader(2, 1, 1, 24, 0);
+             h[0] = 40;
+             h.insert(h.end(), {1, 2, 3});
+             return h;
+         }(),
          FormatError::Truncated},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         FormatError e = FormatError::None;
         EXPECT_FALSE(parseTga(c.bytes.data(), c.bytes.size(), &e)) << c.what;
         EXPECT_EQ(e, c.expected) << c.what << ": " << formatErrorName(e);

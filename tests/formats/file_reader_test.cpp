@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         // ctest runs each test in its own process, in parallel: one file each.
         path = (fs::temp_directory_path() /
-                ("kv-reader-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
+                ("kv-reader-" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
                    .string();
     }
     void TearDown() override { fs::remove(path); }
@@ -30,13 +31,15 @@ TEST_F(FileReaderTest, ReadsBytesUnchangedUpToTheLimit) {
     std::vector<char> out;
     ASSERT_EQ(kv::formats::readFileBounded(path, bytes.size(), out), kv::formats::ReadStatus::Ok);
     EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
-    EXPECT_EQ(kv::formats::readFileBounded(path, bytes.size() - 1, out), kv::formats::ReadStatus::TooLarge);
+    EXPECT_EQ(kv::formats::readFileBounded(path, bytes.size() - 1, out),
+              kv::formats::ReadStatus::TooLarge);
     EXPECT_TRUE(out.empty());
 }
 
 TEST_F(FileReaderTest, ReportsMissingFilesAndReadsEmptyOnes) {
     std::vector<char> out{'x'};
-    EXPECT_EQ(kv::formats::readFileBounded(path + ".none", 100, out), kv::formats::ReadStatus::NotFound);
+    EXPECT_EQ(kv::formats::readFileBounded(path + ".none", 100, out),
+              kv::formats::ReadStatus::NotFound);
     std::ofstream(path, std::ios::binary).close();
     EXPECT_EQ(kv::formats::readFileBounded(path, 100, out), kv::formats::ReadStatus::Ok);
     EXPECT_TRUE(out.empty());
@@ -45,7 +48,8 @@ TEST_F(FileReaderTest, ReportsMissingFilesAndReadsEmptyOnes) {
 TEST_F(FileReaderTest, BoundsFilesLargerThanOneChunk) {
     std::ofstream(path, std::ios::binary) << std::string(200 * 1024, 'z');
     std::vector<char> out;
-    EXPECT_EQ(kv::formats::readFileBounded(path, 150 * 1024, out), kv::formats::ReadStatus::TooLarge);
+    EXPECT_EQ(kv::formats::readFileBounded(path, 150 * 1024, out),
+              kv::formats::ReadStatus::TooLarge);
     EXPECT_EQ(kv::formats::readFileBounded(path, 200 * 1024, out), kv::formats::ReadStatus::Ok);
     EXPECT_EQ(out.size(), 200u * 1024u);
 }

@@ -47,7 +47,7 @@ TEST(Names, PlainNamesAndResourceNamesInsideTheFolder) {
         {std::string("a\0b", 3), false, false},
         {"caf\xc3\xa9", true, true},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(isSafeResourceName(c.name), c.resource) << c.name;
         EXPECT_EQ(isPlainName(c.name), c.plain) << c.name;
     }

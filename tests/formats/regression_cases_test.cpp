@@ -17,16 +17,20 @@ namespace {
 
 const std::filesystem::path kRegressions = QUILLON_TEST_REGRESSIONS_DIR;
 
-std::vector<uint8_t> regressionCase(const std::string& path) { return formats_test::readFile((kRegressions / path).string()); }
+std::vector<uint8_t> regressionCase(const std::string &path) {
+    return formats_test::readFile((kRegressions / path).string());
+}
 
-int runCases(const std::string& folder, const char* (*check)(const uint8_t*, size_t)) {
+int runCases(const std::string &folder, const char *(*check)(const uint8_t *, size_t)) {
     const std::filesystem::path dir = kRegressions / folder;
     int count = 0;
-    if (!std::filesystem::is_directory(dir)) return 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
+    if (!std::filesystem::is_directory(dir))
+        return 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
         const auto bytes = formats_test::readFile(entry.path().string());
-        const char* broken = check(bytes.data(), bytes.size());
+        const char *broken = check(bytes.data(), bytes.size());
         EXPECT_EQ(broken, nullptr) << entry.path().string() << ": " << (broken ? broken : "");
         ++count;
     }
@@ -37,13 +41,17 @@ int runCases(const std::string& folder, const char* (*check)(const uint8_t*, siz
 
 TEST(FormatRegressionCases, EveryParserSurvivesItsCases) {
     const struct {
-        const char* folder;
-        const char* (*check)(const uint8_t*, size_t);
-    } parsers[] = {{"scene", fuzz_invariants::scene},       {"material", fuzz_invariants::material},
-                   {"shader", fuzz_invariants::shader},     {"pipeline", fuzz_invariants::pipeline},
-                   {"geometry", fuzz_invariants::geometry}, {"animation", fuzz_invariants::animation},
+        const char *folder;
+        const char *(*check)(const uint8_t *, size_t);
+    } parsers[] = {{"scene", fuzz_invariants::scene},
+                   {"material", fuzz_invariants::material},
+                   {"shader", fuzz_invariants::shader},
+                   {"pipeline", fuzz_invariants::pipeline},
+                   {"geometry", fuzz_invariants::geometry},
+                   {"animation", fuzz_invariants::animation},
                    {"tga", fuzz_invariants::tga}};
-    for (const auto& p : parsers) EXPECT_GT(runCases(p.folder, p.check), 0) << p.folder << ": no cases found";
+    for (const auto &p : parsers)
+        EXPECT_GT(runCases(p.folder, p.check), 0) << p.folder << ": no cases found";
 }
 
 // Inputs a long fuzz run found, each refused now for what was wrong with it.

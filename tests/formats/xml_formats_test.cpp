@@ -12,22 +12,23 @@ using formats_test::bytesOf;
 
 namespace {
 
-template <typename Parse>
-FormatError errorOf(Parse parse, const std::string& text) {
+template <typename Parse> FormatError errorOf(Parse parse, const std::string &text) {
     const auto bytes = bytesOf(text);
     FormatError e = FormatError::None;
     const bool accepted = parse(bytes.data(), bytes.size(), &e).has_value();
-    if (accepted) return FormatError::None;
-    return e == FormatError::None ? FormatError::Unsupported : e;  // refused without a code: a fault
+    if (accepted)
+        return FormatError::None;
+    return e == FormatError::None ? FormatError::Unsupported
+                                  : e;  // refused without a code: a fault
 }
 
 struct XmlCase {
-    const char* what;
+    const char *what;
     std::string text;
     FormatError expected;
 };
 
-const char* kScene = R"(<?xml version="1.0"?>
+const char *kScene = R"(<?xml version="1.0"?>
 <Scene name="top" ty="1">
   <Group name="g" rx="90" minDist="2.5" maxDist="10"/>
   <Model name="m" geometry="sub/man.geo" sx="2" sy="2" sz="2">
@@ -38,9 +39,14 @@ const char* kScene = R"(<?xml version="1.0"?>
   </Model>
 </Scene>)";
 
-std::string scene(const std::string& body) { return "<Scene>" + body + "</Scene>"; }
-std::string model(const std::string& body) { return scene("<Model geometry=\"a.geo\">" + body + "</Model>"); }
-const char* kMesh = "material=\"m.material.xml\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"";
+std::string scene(const std::string &body) {
+    return "<Scene>" + body + "</Scene>";
+}
+std::string model(const std::string &body) {
+    return scene("<Model geometry=\"a.geo\">" + body + "</Model>");
+}
+const char *kMesh =
+    "material=\"m.material.xml\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"";
 
 }  // namespace
 
@@ -66,7 +72,7 @@ TEST(SceneFile, TreeOrderKindsAndAttributes) {
     EXPECT_EQ(s->nodes[2].geometry, "sub/man.geo");
     EXPECT_EQ(s->nodes[2].transform.s[2], 2.0f);
     EXPECT_EQ(s->nodes[4].jointIndex, 1u);
-    const SceneNodeDesc& mesh = s->nodes[5];
+    const SceneNodeDesc &mesh = s->nodes[5];
     EXPECT_EQ(mesh.material, "man.material.xml");
     EXPECT_EQ(mesh.batchStart, 3u);
     EXPECT_EQ(mesh.batchCount, 6u);
@@ -81,7 +87,7 @@ TEST(SceneFile, WriterOutputReadsBackTheSame) {
     const auto s = parseScene(bytes.data(), bytes.size());
     ASSERT_TRUE(s);
     const std::string text = writeScene(*s);
-    const auto again = parseScene(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const auto again = parseScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
     ASSERT_TRUE(again);
     EXPECT_EQ(writeScene(*again), text);
     ASSERT_EQ(again->nodes.size(), s->nodes.size());
@@ -94,18 +100,20 @@ TEST(SceneFile, WriterOutputReadsBackTheSame) {
 // itself, so addNodes hands back the node its animation is staged on.
 TEST(SceneFile, TopElementIsTheTopNodeAndIsWrittenBackAsItsKind) {
     const struct {
-        const char* text;
+        const char *text;
         SceneNodeKind kind;
-        const char* writtenTag;
+        const char *writtenTag;
     } cases[] = {
         {"<Scene name=\"w\"><Group/></Scene>", SceneNodeKind::Group, "<Scene name=\"w\">"},
-        {"<Group name=\"w\" maxDist=\"9\"><Group/></Group>", SceneNodeKind::Group, "<Scene name=\"w\" maxDist=\"9\">"},
+        {"<Group name=\"w\" maxDist=\"9\"><Group/></Group>", SceneNodeKind::Group,
+         "<Scene name=\"w\" maxDist=\"9\">"},
         {"<Model name=\"man\" geometry=\"man.geo\"><Joint name=\"hips\" index=\"0\"/>"
-         "<Group maxDist=\"10\"><Mesh material=\"m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"
+         "<Group maxDist=\"10\"><Mesh material=\"m\" batchStart=\"0\" batchCount=\"3\" "
+         "vertRStart=\"0\" vertREnd=\"2\"/>"
          "</Group></Model>",
          SceneNodeKind::Model, "<Model name=\"man\" geometry=\"man.geo\">"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const auto bytes = bytesOf(c.text);
         const auto s = parseScene(bytes.data(), bytes.size());
@@ -116,7 +124,7 @@ TEST(SceneFile, TopElementIsTheTopNodeAndIsWrittenBackAsItsKind) {
         EXPECT_EQ(s->nodes[1].parent, 0);
         const std::string text = writeScene(*s);
         EXPECT_NE(text.find(c.writtenTag), std::string::npos) << text;
-        const auto again = parseScene(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        const auto again = parseScene(reinterpret_cast<const uint8_t *>(text.data()), text.size());
         ASSERT_TRUE(again);
         ASSERT_EQ(again->nodes.size(), s->nodes.size());
         for (size_t i = 0; i < s->nodes.size(); ++i) {
@@ -139,27 +147,40 @@ TEST(SceneFile, MalformedFilesAreRefused) {
         {"joint at the top", "<Joint index=\"0\"/>", FormatError::MissingElement},
         {"scene below the top", scene("<Scene/>"), FormatError::UnknownElement},
         {"model at the top without geometry", "<Model/>", FormatError::MissingAttribute},
-        {"model inside a top model", "<Model geometry=\"a.geo\"><Model geometry=\"b.geo\"/></Model>",
-         FormatError::BadValue},
+        {"model inside a top model",
+         "<Model geometry=\"a.geo\"><Model geometry=\"b.geo\"/></Model>", FormatError::BadValue},
         {"two roots", "<Scene/><Scene/>", FormatError::MalformedXml},
         {"unknown element", scene("<Light/>"), FormatError::UnknownElement},
-        {"mesh outside a model", scene(std::string("<Mesh ") + kMesh + "/>"), FormatError::BadValue},
+        {"mesh outside a model", scene(std::string("<Mesh ") + kMesh + "/>"),
+         FormatError::BadValue},
         {"joint outside a model", scene("<Joint index=\"0\"/>"), FormatError::BadValue},
         {"model inside a model", model("<Model geometry=\"b.geo\"/>"), FormatError::BadValue},
         {"model without geometry", scene("<Model/>"), FormatError::MissingAttribute},
-        {"mesh without batchCount", model("<Mesh material=\"m\" batchStart=\"0\" vertRStart=\"0\" vertREnd=\"0\"/>"),
+        {"mesh without batchCount",
+         model("<Mesh material=\"m\" batchStart=\"0\" vertRStart=\"0\" vertREnd=\"0\"/>"),
          FormatError::MissingAttribute},
         {"joint without index", model("<Joint/>"), FormatError::MissingAttribute},
-        {"joint index past the limit", model("<Joint index=\"256\"/>"), FormatError::IndexOutOfRange},
-        {"batch not whole triangles", model("<Mesh material=\"m\" batchStart=\"0\" batchCount=\"4\" vertRStart=\"0\" vertREnd=\"2\"/>"),
+        {"joint index past the limit", model("<Joint index=\"256\"/>"),
+         FormatError::IndexOutOfRange},
+        {"batch not whole triangles",
+         model("<Mesh material=\"m\" batchStart=\"0\" batchCount=\"4\" vertRStart=\"0\" "
+               "vertREnd=\"2\"/>"),
          FormatError::BadValue},
-        {"vertex range reversed", model("<Mesh material=\"m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"5\" vertREnd=\"2\"/>"),
+        {"vertex range reversed",
+         model("<Mesh material=\"m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"5\" "
+               "vertREnd=\"2\"/>"),
          FormatError::BadValue},
-        {"batch end overflows", model("<Mesh material=\"m\" batchStart=\"4294967295\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"),
+        {"batch end overflows",
+         model("<Mesh material=\"m\" batchStart=\"4294967295\" batchCount=\"3\" vertRStart=\"0\" "
+               "vertREnd=\"2\"/>"),
          FormatError::BadValue},
-        {"count not a number", model("<Mesh material=\"m\" batchStart=\"x\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"),
+        {"count not a number",
+         model("<Mesh material=\"m\" batchStart=\"x\" batchCount=\"3\" vertRStart=\"0\" "
+               "vertREnd=\"2\"/>"),
          FormatError::BadValue},
-        {"negative count", model("<Mesh material=\"m\" batchStart=\"-3\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"),
+        {"negative count",
+         model("<Mesh material=\"m\" batchStart=\"-3\" batchCount=\"3\" vertRStart=\"0\" "
+               "vertREnd=\"2\"/>"),
          FormatError::BadValue},
         {"number with junk", scene("<Group tx=\"1.5x\"/>"), FormatError::BadValue},
         {"negative draw distance", scene("<Group minDist=\"-1\"/>"), FormatError::BadValue},
@@ -169,14 +190,24 @@ TEST(SceneFile, MalformedFilesAreRefused) {
         {"geometry with ..", scene("<Model geometry=\"../x.geo\"/>"), FormatError::UnsafeReference},
         {"absolute geometry", scene("<Model geometry=\"/x.geo\"/>"), FormatError::UnsafeReference},
         {"drive letter", scene("<Model geometry=\"C:\\x.geo\"/>"), FormatError::UnsafeReference},
-        {"material with ..", model("<Mesh material=\"a\\..\\..\\m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" vertREnd=\"2\"/>"),
+        {"material with ..",
+         model("<Mesh material=\"a\\..\\..\\m\" batchStart=\"0\" batchCount=\"3\" vertRStart=\"0\" "
+               "vertREnd=\"2\"/>"),
          FormatError::UnsafeReference},
         {"empty geometry name", scene("<Model geometry=\"\"/>"), FormatError::UnsafeReference},
-        {"nested too deeply", std::string("<Scene>") + [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>"; return s; }(),
+        {"nested too deeply",
+         std::string("<Scene>") +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 100000; ++i)
+                     s += "<a>";
+                 return s;
+             }(),
          FormatError::MalformedXml},
         {"NUL inside", std::string("<Scene>\0<Light/></Scene>", 24), FormatError::MalformedXml},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(parseScene, c.text), c.expected) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(parseScene, c.text), c.expected) << c.what;
 }
 
 // A name must read back as the text every later reader sees: no control
@@ -184,33 +215,44 @@ TEST(SceneFile, MalformedFilesAreRefused) {
 // names no character (rapidxml would decode "&#;" as NUL and wrap long numbers).
 TEST(SceneFile, NamesAndCharacterReferences) {
     const struct {
-        const char* what;
+        const char *what;
         std::string text;
         FormatError expected;
-        const char* name;  // the Group's name when accepted
+        const char *name;  // the Group's name when accepted
     } cases[] = {
         {"decimal reference", scene("<Group name=\"&#65;b\"/>"), FormatError::None, "Ab"},
         {"hex references", scene("<Group name=\"&#x41;&#xe9;\"/>"), FormatError::None, "A\xc3\xa9"},
         {"named entities", scene("<Group name=\"a&amp;&lt;b\"/>"), FormatError::None, "a&<b"},
         {"empty reference", scene("<Group name=\"a&#;b\"/>"), FormatError::MalformedXml, nullptr},
-        {"empty hex reference", scene("<Group name=\"a&#x;b\"/>"), FormatError::MalformedXml, nullptr},
+        {"empty hex reference", scene("<Group name=\"a&#x;b\"/>"), FormatError::MalformedXml,
+         nullptr},
         {"reference to NUL", scene("<Group name=\"a&#0;b\"/>"), FormatError::MalformedXml, nullptr},
-        {"reference to a control character", scene("<Group name=\"a&#x1;b\"/>"), FormatError::MalformedXml, nullptr},
-        {"letters in a decimal reference", scene("<Group name=\"&#1a;\"/>"), FormatError::MalformedXml, nullptr},
-        {"reference past Unicode", scene("<Group name=\"&#x110000;\"/>"), FormatError::MalformedXml, nullptr},
-        {"reference wrapping to 'A' in 32 bits", scene("<Group name=\"&#4294967361;\"/>"), FormatError::MalformedXml, nullptr},
-        {"upper-case X reference", scene("<Group name=\"&#X41;\"/>"), FormatError::MalformedXml, nullptr},
-        {"reference without ;", scene("<Group name=\"&#65\"/>"), FormatError::MalformedXml, nullptr},
+        {"reference to a control character", scene("<Group name=\"a&#x1;b\"/>"),
+         FormatError::MalformedXml, nullptr},
+        {"letters in a decimal reference", scene("<Group name=\"&#1a;\"/>"),
+         FormatError::MalformedXml, nullptr},
+        {"reference past Unicode", scene("<Group name=\"&#x110000;\"/>"), FormatError::MalformedXml,
+         nullptr},
+        {"reference wrapping to 'A' in 32 bits", scene("<Group name=\"&#4294967361;\"/>"),
+         FormatError::MalformedXml, nullptr},
+        {"upper-case X reference", scene("<Group name=\"&#X41;\"/>"), FormatError::MalformedXml,
+         nullptr},
+        {"reference without ;", scene("<Group name=\"&#65\"/>"), FormatError::MalformedXml,
+         nullptr},
         {"reference to a tab", scene("<Group name=\"a&#9;b\"/>"), FormatError::BadValue, nullptr},
         {"raw tab", scene("<Group name=\"a\tb\"/>"), FormatError::BadValue, nullptr},
         {"raw newline", scene("<Group name=\"a\nb\"/>"), FormatError::BadValue, nullptr},
         {"DEL", scene("<Group name=\"a\x7f\"/>"), FormatError::BadValue, nullptr},
-        {"control character in the scene's own name", "<Scene name=\"&#13;\"/>", FormatError::BadValue, nullptr},
-        {"reference to NUL in text", scene("<Group>&#;</Group>"), FormatError::MalformedXml, nullptr},
-        {"empty reference inside a comment is text", scene("<!-- &#; --><Group name=\"g\"/>"), FormatError::None, "g"},
-        {"empty reference inside CDATA is text", scene("<Group name=\"g\"><![CDATA[&#;]]></Group>"), FormatError::None, "g"},
+        {"control character in the scene's own name", "<Scene name=\"&#13;\"/>",
+         FormatError::BadValue, nullptr},
+        {"reference to NUL in text", scene("<Group>&#;</Group>"), FormatError::MalformedXml,
+         nullptr},
+        {"empty reference inside a comment is text", scene("<!-- &#; --><Group name=\"g\"/>"),
+         FormatError::None, "g"},
+        {"empty reference inside CDATA is text", scene("<Group name=\"g\"><![CDATA[&#;]]></Group>"),
+         FormatError::None, "g"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const auto bytes = bytesOf(c.text);
         FormatError e = FormatError::None;
         const auto s = parseScene(bytes.data(), bytes.size(), &e);
@@ -224,27 +266,35 @@ TEST(SceneFile, NamesAndCharacterReferences) {
 
 TEST(XmlFiles, EveryNameFollowsTheNameRule) {
     const XmlCase cases[] = {
-        {"material sampler", "<Material><Shader source=\"s\"/><Sampler name=\"a&#9;\" map=\"t.tga\"/></Material>",
+        {"material sampler",
+         "<Material><Shader source=\"s\"/><Sampler name=\"a&#9;\" map=\"t.tga\"/></Material>",
          FormatError::BadValue},
-        {"material uniform", "<Material><Shader source=\"s\"/><Uniform name=\"a\x01\"/></Material>", FormatError::BadValue},
-        {"material reference to NUL", "<Material><Shader source=\"s&#;\"/></Material>", FormatError::MalformedXml},
+        {"material uniform", "<Material><Shader source=\"s\"/><Uniform name=\"a\x01\"/></Material>",
+         FormatError::BadValue},
+        {"material reference to NUL", "<Material><Shader source=\"s&#;\"/></Material>",
+         FormatError::MalformedXml},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(parseMaterial, c.text), c.expected) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(parseMaterial, c.text), c.expected) << c.what;
     EXPECT_EQ(errorOf(parseShader, "<Shader><Context id=\"a\tb\"><VertexShader>v</VertexShader>"
                                    "<FragmentShader>f</FragmentShader></Context></Shader>"),
               FormatError::BadValue);
-    EXPECT_EQ(errorOf(parsePipeline, "<Pipeline><Stage name=\"a&#10;\"/></Pipeline>"), FormatError::BadValue);
+    EXPECT_EQ(errorOf(parsePipeline, "<Pipeline><Stage name=\"a&#10;\"/></Pipeline>"),
+              FormatError::BadValue);
 }
 
 TEST(SceneFile, NestingJustInsideTheLimitIsAccepted) {
     std::string text = "<Scene>";
-    for (int i = 1; i < kMaxXmlDepth; ++i) text += "<Group>";
-    for (int i = 1; i < kMaxXmlDepth; ++i) text += "</Group>";
+    for (int i = 1; i < kMaxXmlDepth; ++i)
+        text += "<Group>";
+    for (int i = 1; i < kMaxXmlDepth; ++i)
+        text += "</Group>";
     text += "</Scene>";
     EXPECT_EQ(errorOf(parseScene, text), FormatError::None);
     // Self-closing elements and comments do not nest.
     std::string flat = "<Scene>";
-    for (int i = 0; i < 1000; ++i) flat += "<Group/><!-- <a><a><a> -->";
+    for (int i = 0; i < 1000; ++i)
+        flat += "<Group/><!-- <a><a><a> -->";
     flat += "</Scene>";
     EXPECT_EQ(errorOf(parseScene, flat), FormatError::None);
 }
@@ -261,13 +311,18 @@ TEST(SceneFile, MeshAndJointMustFitTheirGeometry) {
     const struct {
         uint32_t batchStart, batchCount, vertRStart, vertREnd;
         bool fits;
-    } cases[] = {{0, 6, 0, 3, true}, {3, 3, 1, 3, true}, {3, 6, 0, 3, false}, {0, 6, 0, 4, false}, {0, 6, 1, 3, false}};
-    for (const auto& c : cases) {
+    } cases[] = {{0, 6, 0, 3, true},
+                 {3, 3, 1, 3, true},
+                 {3, 6, 0, 3, false},
+                 {0, 6, 0, 4, false},
+                 {0, 6, 1, 3, false}};
+    for (const auto &c : cases) {
         mesh.batchStart = c.batchStart;
         mesh.batchCount = c.batchCount;
         mesh.vertRStart = c.vertRStart;
         mesh.vertREnd = c.vertREnd;
-        EXPECT_EQ(nodeFitsGeometry(mesh, g), c.fits) << c.batchStart << " " << c.batchCount << " " << c.vertRStart;
+        EXPECT_EQ(nodeFitsGeometry(mesh, g), c.fits)
+            << c.batchStart << " " << c.batchCount << " " << c.vertRStart;
     }
     SceneNodeDesc joint;
     joint.kind = SceneNodeKind::Joint;
@@ -295,24 +350,39 @@ TEST(MaterialFile, ShaderSamplersAndUniforms) {
 }
 
 TEST(MaterialFile, MalformedFilesAreRefused) {
-    auto material = [](const std::string& body) { return "<Material>" + body + "</Material>"; };
+    auto material = [](const std::string &body) { return "<Material>" + body + "</Material>"; };
     const std::string shader = "<Shader source=\"s.shader.xml\"/>";
     const XmlCase cases[] = {
         {"no shader", material("<Sampler name=\"a\" map=\"a.tga\"/>"), FormatError::MissingElement},
         {"two shaders", material(shader + shader), FormatError::BadValue},
         {"shader without source", material("<Shader/>"), FormatError::MissingAttribute},
-        {"shader outside the folder", material("<Shader source=\"../s.shader.xml\"/>"), FormatError::UnsafeReference},
-        {"sampler without map", material(shader + "<Sampler name=\"a\"/>"), FormatError::MissingAttribute},
-        {"absolute map", material(shader + "<Sampler name=\"a\" map=\"/tmp/a.tga\"/>"), FormatError::UnsafeReference},
-        {"sampler twice", material(shader + "<Sampler name=\"a\" map=\"a.tga\"/><Sampler name=\"a\" map=\"b.tga\"/>"),
+        {"shader outside the folder", material("<Shader source=\"../s.shader.xml\"/>"),
+         FormatError::UnsafeReference},
+        {"sampler without map", material(shader + "<Sampler name=\"a\"/>"),
+         FormatError::MissingAttribute},
+        {"absolute map", material(shader + "<Sampler name=\"a\" map=\"/tmp/a.tga\"/>"),
+         FormatError::UnsafeReference},
+        {"sampler twice",
+         material(shader +
+                  "<Sampler name=\"a\" map=\"a.tga\"/><Sampler name=\"a\" map=\"b.tga\"/>"),
          FormatError::BadValue},
-        {"uniform value not a number", material(shader + "<Uniform name=\"u\" a=\"one\"/>"), FormatError::BadValue},
-        {"uniform without name", material(shader + "<Uniform a=\"1\"/>"), FormatError::MissingAttribute},
+        {"uniform value not a number", material(shader + "<Uniform name=\"u\" a=\"one\"/>"),
+         FormatError::BadValue},
+        {"uniform without name", material(shader + "<Uniform a=\"1\"/>"),
+         FormatError::MissingAttribute},
         {"unknown element", material(shader + "<Texture/>"), FormatError::UnknownElement},
-        {"too many entries", material(shader + [] { std::string s; for (int i = 0; i < 70; ++i) s += "<Uniform name=\"u" + std::to_string(i) + "\"/>"; return s; }()),
+        {"too many entries",
+         material(shader +
+                  [] {
+                      std::string s;
+                      for (int i = 0; i < 70; ++i)
+                          s += "<Uniform name=\"u" + std::to_string(i) + "\"/>";
+                      return s;
+                  }()),
          FormatError::TooLarge},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(parseMaterial, c.text), c.expected) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(parseMaterial, c.text), c.expected) << c.what;
 }
 
 TEST(ShaderFile, ContextsIncludesAndSources) {
@@ -332,15 +402,16 @@ void main() {}</FragmentShader>
     ASSERT_TRUE(s);
     ASSERT_EQ(s->includes, std::vector<std::string>{"common.glsl"});
     ASSERT_EQ(s->contexts.size(), 2u);
-    const ShaderContextDesc* lighting = s->findContext("LIGHTING");
+    const ShaderContextDesc *lighting = s->findContext("LIGHTING");
     ASSERT_NE(lighting, nullptr);
     EXPECT_EQ(lighting->blend, ShaderContextDesc::Blend::Add);
     EXPECT_FALSE(lighting->depthWrite);
     EXPECT_TRUE(lighting->depthTest);
     EXPECT_FALSE(lighting->cullBack);
-    EXPECT_NE(lighting->vertexSource.find("vec4(0.0) < 1"), std::string::npos);  // CDATA kept verbatim
+    EXPECT_NE(lighting->vertexSource.find("vec4(0.0) < 1"),
+              std::string::npos);  // CDATA kept verbatim
     EXPECT_EQ(lighting->fragmentSource, "#version 110\nvoid main() {}");
-    const ShaderContextDesc* shadow = s->findContext("SHADOWMAP");
+    const ShaderContextDesc *shadow = s->findContext("SHADOWMAP");
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(shadow->blend, ShaderContextDesc::Blend::Replace);
     EXPECT_TRUE(shadow->depthWrite);
@@ -350,23 +421,35 @@ void main() {}</FragmentShader>
 
 TEST(ShaderFile, MalformedFilesAreRefused) {
     const std::string sources = "<VertexShader>v</VertexShader><FragmentShader>f</FragmentShader>";
-    auto shader = [](const std::string& body) { return "<Shader>" + body + "</Shader>"; };
+    auto shader = [](const std::string &body) { return "<Shader>" + body + "</Shader>"; };
     const XmlCase cases[] = {
         {"no context", shader("<Include name=\"a.glsl\"/>"), FormatError::MissingElement},
-        {"context without id", shader("<Context>" + sources + "</Context>"), FormatError::MissingAttribute},
-        {"same id twice", shader("<Context id=\"A\">" + sources + "</Context><Context id=\"A\">" + sources + "</Context>"),
+        {"context without id", shader("<Context>" + sources + "</Context>"),
+         FormatError::MissingAttribute},
+        {"same id twice",
+         shader("<Context id=\"A\">" + sources + "</Context><Context id=\"A\">" + sources +
+                "</Context>"),
          FormatError::BadValue},
-        {"no fragment shader", shader("<Context id=\"A\"><VertexShader>v</VertexShader></Context>"), FormatError::MissingElement},
-        {"two vertex shaders", shader("<Context id=\"A\"><VertexShader/>" + sources + "</Context>"), FormatError::BadValue},
-        {"unknown blend", shader("<Context id=\"A\" blend=\"multiply\">" + sources + "</Context>"), FormatError::BadValue},
-        {"unknown cull", shader("<Context id=\"A\" cull=\"front\">" + sources + "</Context>"), FormatError::BadValue},
-        {"bad boolean", shader("<Context id=\"A\" depthTest=\"yes\">" + sources + "</Context>"), FormatError::BadValue},
-        {"include outside the folder", shader("<Include name=\"../../a.glsl\"/><Context id=\"A\">" + sources + "</Context>"),
+        {"no fragment shader", shader("<Context id=\"A\"><VertexShader>v</VertexShader></Context>"),
+         FormatError::MissingElement},
+        {"two vertex shaders", shader("<Context id=\"A\"><VertexShader/>" + sources + "</Context>"),
+         FormatError::BadValue},
+        {"unknown blend", shader("<Context id=\"A\" blend=\"multiply\">" + sources + "</Context>"),
+         FormatError::BadValue},
+        {"unknown cull", shader("<Context id=\"A\" cull=\"front\">" + sources + "</Context>"),
+         FormatError::BadValue},
+        {"bad boolean", shader("<Context id=\"A\" depthTest=\"yes\">" + sources + "</Context>"),
+         FormatError::BadValue},
+        {"include outside the folder",
+         shader("<Include name=\"../../a.glsl\"/><Context id=\"A\">" + sources + "</Context>"),
          FormatError::UnsafeReference},
         {"unknown element", shader("<Program/>"), FormatError::UnknownElement},
-        {"unterminated CDATA", shader("<Context id=\"A\"><VertexShader><![CDATA[v</VertexShader></Context>"), FormatError::MalformedXml},
+        {"unterminated CDATA",
+         shader("<Context id=\"A\"><VertexShader><![CDATA[v</VertexShader></Context>"),
+         FormatError::MalformedXml},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(parseShader, c.text), c.expected) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(parseShader, c.text), c.expected) << c.what;
 }
 
 TEST(PipelineFile, StagesAndCommandsInOrder) {
@@ -382,7 +465,7 @@ TEST(PipelineFile, StagesAndCommandsInOrder) {
     const auto p = parsePipeline(bytes.data(), bytes.size());
     ASSERT_TRUE(p);
     ASSERT_EQ(p->stages.size(), 2u);
-    const auto& first = p->stages[0].commands;
+    const auto &first = p->stages[0].commands;
     ASSERT_EQ(first.size(), 4u);
     using Kind = PipelineCommand::Kind;
     EXPECT_EQ(first[0].kind, Kind::ClearTarget);
@@ -397,19 +480,36 @@ TEST(PipelineFile, StagesAndCommandsInOrder) {
 }
 
 TEST(PipelineFile, MalformedFilesAreRefused) {
-    auto stage = [](const std::string& body) { return "<Pipeline><Stage>" + body + "</Stage></Pipeline>"; };
+    auto stage = [](const std::string &body) {
+        return "<Pipeline><Stage>" + body + "</Stage></Pipeline>";
+    };
     const XmlCase cases[] = {
         {"no stage", "<Pipeline/>", FormatError::MissingElement},
-        {"command outside a stage", "<Pipeline><DoLights/></Pipeline>", FormatError::UnknownElement},
+        {"command outside a stage", "<Pipeline><DoLights/></Pipeline>",
+         FormatError::UnknownElement},
         {"unknown command", stage("<DrawEverything/>"), FormatError::UnknownElement},
         {"draw without context", stage("<DrawGeometry/>"), FormatError::MissingAttribute},
-        {"colour with three values", stage("<ClearTarget color=\"1 0 0\"/>"), FormatError::BadValue},
-        {"colour with five values", stage("<ClearTarget color=\"1 0 0 1 1\"/>"), FormatError::BadValue},
+        {"colour with three values", stage("<ClearTarget color=\"1 0 0\"/>"),
+         FormatError::BadValue},
+        {"colour with five values", stage("<ClearTarget color=\"1 0 0 1 1\"/>"),
+         FormatError::BadValue},
         {"colour not numbers", stage("<ClearTarget color=\"red\"/>"), FormatError::BadValue},
-        {"too many stages", [] { std::string s = "<Pipeline>"; for (int i = 0; i < 100; ++i) s += "<Stage/>"; return s + "</Pipeline>"; }(),
+        {"too many stages",
+         [] {
+             std::string s = "<Pipeline>";
+             for (int i = 0; i < 100; ++i)
+                 s += "<Stage/>";
+             return s + "</Pipeline>";
+         }(),
          FormatError::TooLarge},
-        {"too many commands", stage([] { std::string s; for (int i = 0; i < 300; ++i) s += "<DoLights/>"; return s; }()),
+        {"too many commands", stage([] {
+             std::string s;
+             for (int i = 0; i < 300; ++i)
+                 s += "<DoLights/>";
+             return s;
+         }()),
          FormatError::TooLarge},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf(parsePipeline, c.text), c.expected) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(errorOf(parsePipeline, c.text), c.expected) << c.what;
 }

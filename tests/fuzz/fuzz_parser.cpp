@@ -24,8 +24,8 @@
 #error "FUZZ_PARSER names no parser"
 #endif
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (const char* what = FUZZ_CHECK(data, size)) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (const char *what = FUZZ_CHECK(data, size)) {
         // stderr is unbuffered: the text must be out before abort.
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();

@@ -9,25 +9,24 @@
 
 namespace {
 
-uint32_t bits(float f)
-{
+uint32_t bits(float f) {
     uint32_t b;
     std::memcpy(&b, &f, sizeof b);
     return b;
 }
 
-} // namespace
+}  // namespace
 
-TEST(Atan2FloatTest, QuadrantsAxesAndSignedZeros)
-{
+TEST(Atan2FloatTest, QuadrantsAxesAndSignedZeros) {
     const float pi = 3.14159265f;
     struct Case {
         float y, x, angle;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.0f},     {-0.0f, 1.0f, -0.0f},  {0.0f, -1.0f, pi},     {-0.0f, -1.0f, -pi},
-        {1.0f, 1e-30f, pi / 2}, {-1.0f, 1e-30f, -pi / 2}, {1.0f, 1.0f, pi / 4}, {1.0f, -1.0f, 3 * pi / 4},
-        {-1.0f, -1.0f, -3 * pi / 4}, {1e-30f, 1e30f, 0.0f},
+        {0.0f, 1.0f, 0.0f},    {-0.0f, 1.0f, -0.0f},      {0.0f, -1.0f, pi},
+        {-0.0f, -1.0f, -pi},   {1.0f, 1e-30f, pi / 2},    {-1.0f, 1e-30f, -pi / 2},
+        {1.0f, 1.0f, pi / 4},  {1.0f, -1.0f, 3 * pi / 4}, {-1.0f, -1.0f, -3 * pi / 4},
+        {1e-30f, 1e30f, 0.0f},
     };
     for (const Case &c : cases) {
         const float a = atan2Float(c.y, c.x);
@@ -37,8 +36,7 @@ TEST(Atan2FloatTest, QuadrantsAxesAndSignedZeros)
     }
 }
 
-TEST(Atan2FloatTest, SameFloatAsTheLibraryAcrossMagnitudes)
-{
+TEST(Atan2FloatTest, SameFloatAsTheLibraryAcrossMagnitudes) {
     // Headings of every size the crowd makes, and ratios near the table's
     // sixteenths where the reduction changes.
     uint32_t state = 2463534242u;
@@ -61,7 +59,8 @@ TEST(Atan2FloatTest, SameFloatAsTheLibraryAcrossMagnitudes)
             y = (static_cast<float>(next() % 20001) - 10000.0f) * 1e-4f;
         } else {
             x = 1.0f + static_cast<float>(next() % 1000) * 1e-3f;
-            y = x * (static_cast<float>(next() % 17) / 16.0f) * (1.0f + (static_cast<float>(next() % 201) - 100.0f) * 1e-7f);
+            y = x * (static_cast<float>(next() % 17) / 16.0f) *
+                (1.0f + (static_cast<float>(next() % 201) - 100.0f) * 1e-7f);
         }
         if (x == 0.0f)
             continue;

@@ -17,28 +17,26 @@
 
 namespace {
 
-double countsPerMicrosecond()
-{
+double countsPerMicrosecond() {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     return static_cast<double>(f.QuadPart) / 1e6;
 }
 
-int64_t now()
-{
+int64_t now() {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return t.QuadPart;
 }
 
 struct Timing {
-    double best, median; // microseconds per call, over the rounds
+    double best, median;  // microseconds per call, over the rounds
 };
 
 // The mean time per call in each of many rounds: the best round shows the
 // cost with the least interference from the rest of the machine.
-template <typename F, typename S> Timing timePerCall(F &&body, S &&setUp, int callsPerRound, int rounds = 41)
-{
+template <typename F, typename S>
+Timing timePerCall(F &&body, S &&setUp, int callsPerRound, int rounds = 41) {
     const double scale = countsPerMicrosecond();
     std::vector<double> means;
     for (int r = 0; r < rounds; ++r) {
@@ -56,8 +54,7 @@ volatile float sink;
 
 // Only the pair distances that a step of 100 seeking members measures, in the
 // same numeric form: double differences, float sum of squares, float root.
-void pairDistancesOnly(const std::vector<CrowdMember> &members)
-{
+void pairDistancesOnly(const std::vector<CrowdMember> &members) {
     float total = 0.0f;
     const size_t n = members.size();
     for (size_t i = 0; i < n; ++i)
@@ -71,11 +68,10 @@ void pairDistancesOnly(const std::vector<CrowdMember> &members)
     sink = total;
 }
 
-} // namespace
+}  // namespace
 
-int main()
-{
-    SetEnvironmentVariableA("KORVANE_TRACE", ""); // no trace: measure the demo, not the file
+int main() {
+    SetEnvironmentVariableA("KORVANE_TRACE", "");  // no trace: measure the demo, not the file
     std::srand(1);
 
     DemoApp app;
@@ -108,9 +104,11 @@ int main()
 
     std::printf("                                      best    median (us per call)\n");
     std::printf("Crowd::step, 100 members:          %8.2f  %8.2f\n", step.best, step.median);
-    std::printf("9,900 pair distances alone:        %8.2f  %8.2f\n", distances.best, distances.median);
+    std::printf("9,900 pair distances alone:        %8.2f  %8.2f\n", distances.best,
+                distances.median);
     std::printf("DemoApp::runFrame (walking, text): %8.2f  %8.2f\n", frame.best, frame.median);
-    std::printf("DemoApp::runFrame (frozen, text):  %8.2f  %8.2f\n", frozenFrame.best, frozenFrame.median);
+    std::printf("DemoApp::runFrame (frozen, text):  %8.2f  %8.2f\n", frozenFrame.best,
+                frozenFrame.median);
     std::printf("(pairs within 4.5 at the start: %d)\n", nearPairs);
     app.release();
     return 0;

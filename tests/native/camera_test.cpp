@@ -16,16 +16,14 @@ struct MoveCase {
     Pose expected;
 };
 
-void press(DemoApp &app, const std::string &keys)
-{
+void press(DemoApp &app, const std::string &keys) {
     for (char k : keys)
         app.keyDown[static_cast<unsigned char>(k)] = 1;
 }
 
-} // namespace
+}  // namespace
 
-TEST(CameraTest, MovementKeysTable)
-{
+TEST(CameraTest, MovementKeysTable) {
     // The camera starts at (0, 2, 0) with walkSpeed 0.3.
     const MoveCase cases[] = {
         {"W", 0, 0, 30, {0, 2, -0.3f}},
@@ -64,8 +62,7 @@ TEST(CameraTest, MovementKeysTable)
     }
 }
 
-TEST(CameraTest, StraightMovesAreExactAndKeepTheRestUntouched)
-{
+TEST(CameraTest, StraightMovesAreExactAndKeepTheRestUntouched) {
     DemoApp app;
     app.keyDown['W'] = 1;
     app.applyMovementKeys();
@@ -76,29 +73,24 @@ TEST(CameraTest, StraightMovesAreExactAndKeepTheRestUntouched)
     DemoApp idle;
     idle.camX = 1.25f;
     idle.camZ = -7.5f;
-    idle.keyDown['Q'] = 1; // not a movement key
+    idle.keyDown['Q'] = 1;  // not a movement key
     idle.applyMovementKeys();
     EXPECT_EQ(idle.camX, 1.25f);
     EXPECT_EQ(idle.camY, 2.0f);
     EXPECT_EQ(idle.camZ, -7.5f);
 }
 
-TEST(CameraTest, MouseLookTable)
-{
+TEST(CameraTest, MouseLookTable) {
     struct Case {
         float yaw, pitch, dx, dy;
         float expectedYaw, expectedPitch;
     };
     const Case cases[] = {
-        {0, 0, 100, 0, -30, 0},
-        {0, 0, 0, -100, 0, -30},
-        {0, 0, 10, 5, -3, 1.5f},
-        {0, 85, 0, 20, 0, 90},     // 91 clamps to 90
-        {0, -85, 0, -20, 0, -90},  // -91 clamps to -90
-        {0, 90, 0, 1000, 0, 90},
-        {350, 0, -100, 0, 380, 0}, // the yaw is never wrapped
-        {-350, 0, 100, 0, -380, 0},
-        {12.5f, -7, 0, 0, 12.5f, -7},
+        {0, 0, 100, 0, -30, 0},     {0, 0, 0, -100, 0, -30},
+        {0, 0, 10, 5, -3, 1.5f},    {0, 85, 0, 20, 0, 90},      // 91 clamps to 90
+        {0, -85, 0, -20, 0, -90},                               // -91 clamps to -90
+        {0, 90, 0, 1000, 0, 90},    {350, 0, -100, 0, 380, 0},  // the yaw is never wrapped
+        {-350, 0, 100, 0, -380, 0}, {12.5f, -7, 0, 0, 12.5f, -7},
     };
     for (const Case &c : cases) {
         DemoApp app;
@@ -111,8 +103,7 @@ TEST(CameraTest, MouseLookTable)
     }
 }
 
-TEST(CameraTest, TurnIsNotScaledByTheFrameRate)
-{
+TEST(CameraTest, TurnIsNotScaledByTheFrameRate) {
     DemoApp app;
     app.frameRate = 120;
     app.applyMouseLook(100, 100);
@@ -120,8 +111,7 @@ TEST(CameraTest, TurnIsNotScaledByTheFrameRate)
     EXPECT_NEAR(app.camPitch, 30, 1e-5);
 }
 
-TEST(CameraTest, SinglePrecisionArithmeticHandWorked)
-{
+TEST(CameraTest, SinglePrecisionArithmeticHandWorked) {
     // Worked by hand in floats. 90 x 0.017453292f rounds to 1.57079637f, just
     // past pi/2: its sine rounds to 1 and its cosine is -4.37113883e-8, so W
     // at yaw 90 also moves Z by 0.3f x 4.37113883e-8 = 1.3113417e-8, where

@@ -11,8 +11,7 @@
 
 namespace {
 
-CrowdMember memberAt(float x, float z, float tx, float tz, NodeId node = 10)
-{
+CrowdMember memberAt(float x, float z, float tx, float tz, NodeId node = 10) {
     CrowdMember m{};
     m.posX = x;
     m.posZ = z;
@@ -24,8 +23,7 @@ CrowdMember memberAt(float x, float z, float tx, float tz, NodeId node = 10)
 
 // The step as written out straight, pair by pair with every root: the oracle
 // for the scan in Crowd::step, which skips far pairs and batches the rest.
-void referenceStep(std::vector<CrowdMember> &members, float fps)
-{
+void referenceStep(std::vector<CrowdMember> &members, float fps) {
     const double f = 30.0 / fps;
     for (size_t i = 0; i < members.size(); ++i) {
         CrowdMember &m = members[i];
@@ -64,12 +62,13 @@ void referenceStep(std::vector<CrowdMember> &members, float fps)
     }
 }
 
-bool sameBits(const CrowdMember &a, const CrowdMember &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const CrowdMember &a, const CrowdMember &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-} // namespace
+}  // namespace
 
-TEST(CrowdMemberTest, TenFieldsOfFourBytesInOrder)
-{
+TEST(CrowdMemberTest, TenFieldsOfFourBytesInOrder) {
     EXPECT_EQ(sizeof(CrowdMember), 40u);
     EXPECT_EQ(offsetof(CrowdMember, posX), 0u);
     EXPECT_EQ(offsetof(CrowdMember, headingZ), 28u);
@@ -77,13 +76,12 @@ TEST(CrowdMemberTest, TenFieldsOfFourBytesInOrder)
     EXPECT_EQ(offsetof(CrowdMember, animTime), 36u);
 }
 
-TEST(RepulsionStrengthTest, KnotsSegmentsAndBeyond)
-{
+TEST(RepulsionStrengthTest, KnotsSegmentsAndBeyond) {
     struct Case {
         float d, strength, tolerance;
     };
     const Case cases[] = {
-        {0.0f, 3.0f, 0.0f},       {0.125f, 2.0f, 0.0f},      {0.25f, 1.0f, 0.0f},
+        {0.0f, 3.0f, 0.0f},        {0.125f, 2.0f, 0.0f},      {0.25f, 1.0f, 0.0f},
         {0.2500001f, 1.0f, 1e-6f}, {1.0f, 0.6142857f, 1e-6f}, {2.0f, 0.1f, 1e-6f},
         {2.0000002f, 0.1f, 1e-6f}, {3.0f, 0.06f, 1e-6f},      {4.5f, 0.0f, 1e-6f},
         {4.5000005f, 0.0f, 0.0f},  {5.0f, 0.0f, 0.0f},        {1000.0f, 0.0f, 0.0f},
@@ -92,8 +90,7 @@ TEST(RepulsionStrengthTest, KnotsSegmentsAndBeyond)
         EXPECT_NEAR(repulsionStrength(c.d), c.strength, c.tolerance) << "d = " << c.d;
 }
 
-TEST(RepulsionStrengthTest, AKnotBelongsToTheSegmentBelowIt)
-{
+TEST(RepulsionStrengthTest, AKnotBelongsToTheSegmentBelowIt) {
     // Worked by hand in floats. The line of (0.25, 1) to (2, 0.1): slope
     // (1 - 0.1f) / (0.25 - 2) = 0.9f / -1.75 = -0x1.075074p-1, intercept
     // 0.1f - slope x 2 = 0x1.20ea0ep+0, so at 2 it gives 0x1.9999ap-4
@@ -110,8 +107,7 @@ TEST(RepulsionStrengthTest, AKnotBelongsToTheSegmentBelowIt)
     EXPECT_EQ(repulsionStrength(0.0f), 3.0f);
 }
 
-TEST(RepulsionStrengthTest, FallsSteadilyFromThreeToZero)
-{
+TEST(RepulsionStrengthTest, FallsSteadilyFromThreeToZero) {
     float previous = repulsionStrength(0.0f);
     for (float d = 0.01f; d < 5.0f; d += 0.01f) {
         const float s = repulsionStrength(d);
@@ -127,15 +123,15 @@ protected:
     Crowd crowd;
 };
 
-TEST_F(CrowdTest, SpawnPlacesAHundredOnAnOpenCircle)
-{
+TEST_F(CrowdTest, SpawnPlacesAHundredOnAnOpenCircle) {
     crowd.spawn();
     ASSERT_EQ(crowd.members.size(), 100u);
     struct Case {
         int index;
         float x, z;
     };
-    const Case cases[] = {{0, 0.0f, 20.0f}, {25, 20.0f, 0.016f}, {50, 0.032f, -20.0f}, {99, -1.319f, 19.956f}};
+    const Case cases[] = {
+        {0, 0.0f, 20.0f}, {25, 20.0f, 0.016f}, {50, 0.032f, -20.0f}, {99, -1.319f, 19.956f}};
     for (const Case &c : cases) {
         EXPECT_NEAR(crowd.members[c.index].posX, c.x, 1e-3) << "member " << c.index;
         EXPECT_NEAR(crowd.members[c.index].posZ, c.z, 1e-3) << "member " << c.index;
@@ -150,8 +146,7 @@ TEST_F(CrowdTest, SpawnPlacesAHundredOnAnOpenCircle)
     }
 }
 
-TEST_F(CrowdTest, SpawnCallsInOrder)
-{
+TEST_F(CrowdTest, SpawnCallsInOrder) {
     crowd.spawn();
     const auto calls = trace.calls();
     ASSERT_EQ(calls.size(), 3u + 3u * 100u);
@@ -180,19 +175,27 @@ TEST_F(CrowdTest, SpawnCallsInOrder)
         EXPECT_EQ(stage.arg(4).asInt(), 0);
         ASSERT_EQ(place.name, "setNodeTransform");
         EXPECT_EQ(place.arg(0).asInt(), node);
-        const std::vector<float> expected = {static_cast<float>(node), crowd.members[i].posX, 0.02f,
-                                             crowd.members[i].posZ, 0, 0, 0, 1, 1, 1};
+        const std::vector<float> expected = {static_cast<float>(node),
+                                             crowd.members[i].posX,
+                                             0.02f,
+                                             crowd.members[i].posZ,
+                                             0,
+                                             0,
+                                             0,
+                                             1,
+                                             1,
+                                             1};
         EXPECT_EQ(floatArgs(place), expected) << place;
     }
 }
 
-TEST_F(CrowdTest, ArrivalRadiusIsThreeInclusive)
-{
+TEST_F(CrowdTest, ArrivalRadiusIsThreeInclusive) {
     struct Case {
         float targetX;
         bool seeks;
     };
-    for (const Case c : {Case{3.0f, false}, Case{2.0f, false}, Case{3.0001f, true}, Case{10.0f, true}}) {
+    for (const Case c :
+         {Case{3.0f, false}, Case{2.0f, false}, Case{3.0001f, true}, Case{10.0f, true}}) {
         crowd.members = {memberAt(0, 0, c.targetX, 0)};
         crowd.members[0].animTime = 5.0f;
         crowd.step(30.0f);
@@ -210,8 +213,7 @@ TEST_F(CrowdTest, ArrivalRadiusIsThreeInclusive)
     }
 }
 
-TEST_F(CrowdTest, SeekLengthAndFrameFactor)
-{
+TEST_F(CrowdTest, SeekLengthAndFrameFactor) {
     struct Case {
         float fps, step;
     };
@@ -228,20 +230,17 @@ TEST_F(CrowdTest, SeekLengthAndFrameFactor)
     EXPECT_NEAR(std::hypot(crowd.members[0].forceX, crowd.members[0].forceZ), 0.035, 1e-8);
 }
 
-TEST_F(CrowdTest, YawFollowsTheSmoothedHeading)
-{
+TEST_F(CrowdTest, YawFollowsTheSmoothedHeading) {
     struct Case {
         const char *name;
-        float headingX, headingZ; // before the step; the member is at its target
+        float headingX, headingZ;  // before the step; the member is at its target
         float yawDegrees;
     };
     // With the target reached the step adds nothing and halves the heading,
     // which isolates the facing rule. 57.29747 turns pi into 180.0053.
     const Case cases[] = {
-        {"along +Z", 0.0f, 1.0f, 0.0f},
-        {"along +X", 1.0f, 1e-30f, 90.00265f},
-        {"along -Z", 0.0f, -1.0f, 180.00530f},
-        {"along -X", -1.0f, 1e-30f, -90.00265f},
+        {"along +Z", 0.0f, 1.0f, 0.0f},           {"along +X", 1.0f, 1e-30f, 90.00265f},
+        {"along -Z", 0.0f, -1.0f, 180.00530f},    {"along -X", -1.0f, 1e-30f, -90.00265f},
         {"headingZ exactly 0", 1.0f, 0.0f, 0.0f},
     };
     for (const Case &c : cases) {
@@ -259,13 +258,13 @@ TEST_F(CrowdTest, YawFollowsTheSmoothedHeading)
     }
 }
 
-TEST_F(CrowdTest, StepCallsPerMemberInIndexOrder)
-{
+TEST_F(CrowdTest, StepCallsPerMemberInIndexOrder) {
     crowd.members = {memberAt(0, 0, 0, 10, 7), memberAt(10, 0, 10, 10, 8)};
     crowd.step(30.0f);
     const auto calls = trace.calls();
     ASSERT_EQ(calls.size(), 4u);
-    const std::vector<float> first = {7, crowd.members[0].posX, 0.02f, crowd.members[0].posZ, 0, 0, 0, 1, 1, 1};
+    const std::vector<float> first = {
+        7, crowd.members[0].posX, 0.02f, crowd.members[0].posZ, 0, 0, 0, 1, 1, 1};
     EXPECT_EQ(calls[0].name, "setNodeTransform");
     EXPECT_EQ(floatArgs(calls[0]), first);
     EXPECT_EQ(calls[1].name, "setModelAnimParams");
@@ -276,13 +275,13 @@ TEST_F(CrowdTest, StepCallsPerMemberInIndexOrder)
     EXPECT_EQ(calls[3].arg(0).asInt(), 8);
 }
 
-TEST_F(CrowdTest, RepulsionPushesAwayByDistance)
-{
+TEST_F(CrowdTest, RepulsionPushesAwayByDistance) {
     struct Case {
         float gap, strength;
     };
     // The seeker walks along +Z; its neighbour stands on its -X side.
-    for (const Case c : {Case{2.0f, 0.1f}, Case{0.25f, 1.0f}, Case{1e-4f, 3.0f}, Case{5.0f, 0.0f}}) {
+    for (const Case c :
+         {Case{2.0f, 0.1f}, Case{0.25f, 1.0f}, Case{1e-4f, 3.0f}, Case{5.0f, 0.0f}}) {
         crowd.members = {memberAt(0, 0, 0, 20), memberAt(-c.gap, 0, -c.gap, 0)};
         crowd.step(30.0f);
         EXPECT_NEAR(crowd.members[0].forceX, c.strength, 1e-3) << "gap " << c.gap;
@@ -290,8 +289,7 @@ TEST_F(CrowdTest, RepulsionPushesAwayByDistance)
     }
 }
 
-TEST_F(CrowdTest, RepulsionIsOneSidedAfterANewTarget)
-{
+TEST_F(CrowdTest, RepulsionIsOneSidedAfterANewTarget) {
     // Member 0 has arrived; member 1 seeks one unit away from it.
     crowd.members = {memberAt(0, 0, 0, 0), memberAt(1, 0, 1, 20)};
     crowd.step(30.0f);
@@ -306,8 +304,7 @@ TEST_F(CrowdTest, RepulsionIsOneSidedAfterANewTarget)
     EXPECT_EQ(crowd.members[1].posX, 0.0f);
 }
 
-TEST_F(CrowdTest, LaterMembersSeeTheNewPositionsOfEarlierOnes)
-{
+TEST_F(CrowdTest, LaterMembersSeeTheNewPositionsOfEarlierOnes) {
     // Member 0 starts just out of member 1's reach and walks into it before
     // member 1 is measured: only its new position pushes member 1.
     crowd.members = {memberAt(-4.52f, 0, 20, 0), memberAt(0, 0, 0, 20)};
@@ -318,8 +315,7 @@ TEST_F(CrowdTest, LaterMembersSeeTheNewPositionsOfEarlierOnes)
     EXPECT_FLOAT_EQ(crowd.members[1].forceX, repulsionStrength(d));
 }
 
-TEST_F(CrowdTest, TwoMembersOnOneSpotStayFinite)
-{
+TEST_F(CrowdTest, TwoMembersOnOneSpotStayFinite) {
     crowd.members = {memberAt(2, 2, 2, 20), memberAt(2, 2, 20, 2), memberAt(2, 2, 2, 2)};
     for (int i = 0; i < 3; ++i)
         crowd.step(30.0f);
@@ -333,8 +329,7 @@ TEST_F(CrowdTest, TwoMembersOnOneSpotStayFinite)
     EXPECT_EQ(crowd.members[0].forceZ, 0.035f);
 }
 
-TEST_F(CrowdTest, ChosenTargetsStayWithin29OfTheOrigin)
-{
+TEST_F(CrowdTest, ChosenTargetsStayWithin29OfTheOrigin) {
     std::srand(3);
     CrowdMember m{};
     bool sawOrigin = false;
@@ -347,8 +342,7 @@ TEST_F(CrowdTest, ChosenTargetsStayWithin29OfTheOrigin)
     EXPECT_TRUE(sawOrigin) << "radius 0 puts the target on the origin";
 }
 
-TEST_F(CrowdTest, ChosenTargetIsTheDrawnBearingAndRadius)
-{
+TEST_F(CrowdTest, ChosenTargetIsTheDrawnBearingAndRadius) {
     // The C runtime's rand: seed x 214013 + 2531011, bits 16 to 30. Each seed
     // below gives a first draw that is the bearing in degrees (mod 360) and a
     // second that is the radius (mod 30). The bearing is turned with 6.28,
@@ -380,8 +374,7 @@ TEST_F(CrowdTest, ChosenTargetIsTheDrawnBearingAndRadius)
     }
 }
 
-TEST_F(CrowdTest, StepMatchesThePlainPairByPairForm)
-{
+TEST_F(CrowdTest, StepMatchesThePlainPairByPairForm) {
     // Bit for bit over many steps of a spawned crowd, at changing frame rates.
     SetEnvironmentVariableA("KORVANE_TRACE", "");
     crowd.spawn();
@@ -394,6 +387,7 @@ TEST_F(CrowdTest, StepMatchesThePlainPairByPairForm)
         std::srand(100 + s);
         referenceStep(expected, fps);
         for (size_t i = 0; i < expected.size(); ++i)
-            ASSERT_TRUE(sameBits(crowd.members[i], expected[i])) << "step " << s << ", member " << i;
+            ASSERT_TRUE(sameBits(crowd.members[i], expected[i]))
+                << "step " << s << ", member " << i;
     }
 }

@@ -18,8 +18,7 @@ protected:
     DemoApp app;
 };
 
-std::vector<std::string> memberCallNames(size_t members)
-{
+std::vector<std::string> memberCallNames(size_t members) {
     std::vector<std::string> names;
     for (size_t i = 0; i < members; ++i) {
         names.push_back("setNodeTransform");
@@ -28,10 +27,9 @@ std::vector<std::string> memberCallNames(size_t members)
     return names;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(DemoAppTest, ConstructorStartValuesAndNoEngineCall)
-{
+TEST_F(DemoAppTest, ConstructorStartValuesAndNoEngineCall) {
     for (uint8_t k : app.keyDown)
         ASSERT_EQ(k, 0);
     EXPECT_EQ(app.camX, 0.0f);
@@ -46,8 +44,7 @@ TEST_F(DemoAppTest, ConstructorStartValuesAndNoEngineCall)
     EXPECT_TRUE(trace.calls().empty());
 }
 
-TEST_F(DemoAppTest, InitMakesEveryCallInOrder)
-{
+TEST_F(DemoAppTest, InitMakesEveryCallInOrder) {
     ASSERT_TRUE(app.init());
     const auto calls = trace.calls();
     const std::vector<std::string> scene = {
@@ -108,8 +105,7 @@ TEST_F(DemoAppTest, InitMakesEveryCallInOrder)
     EXPECT_EQ(app.crowd->members.size(), 100u);
 }
 
-TEST_F(DemoAppTest, FailedInitMakesNoFurtherCall)
-{
+TEST_F(DemoAppTest, FailedInitMakesNoFurtherCall) {
     RecordingSwitch failInit("KORVANE_FAIL_INIT");
     EXPECT_FALSE(app.init());
     const auto calls = trace.calls();
@@ -118,14 +114,15 @@ TEST_F(DemoAppTest, FailedInitMakesNoFurtherCall)
     EXPECT_TRUE(app.crowd->members.empty());
 }
 
-TEST_F(DemoAppTest, FrameShapeWithAndWithoutFreezeAndText)
-{
+TEST_F(DemoAppTest, FrameShapeWithAndWithoutFreezeAndText) {
     ASSERT_TRUE(app.init());
     struct Case {
         bool frozen, text;
     };
-    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-        SCOPED_TRACE(std::string(c.frozen ? "frozen" : "walking") + (c.text ? ", text" : ", no text"));
+    for (const Case c :
+         {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.frozen ? "frozen" : "walking") +
+                     (c.text ? ", text" : ", no text"));
         crowdFrozen = c.frozen;
         fpsTextVisible = c.text;
         measuredFps = 59.94f;
@@ -139,7 +136,8 @@ TEST_F(DemoAppTest, FrameShapeWithAndWithoutFreezeAndText)
 
         EXPECT_EQ(app.frameRate, 59.94f);
         const auto calls = trace.calls();
-        std::vector<std::string> expectedNames = c.frozen ? std::vector<std::string>() : memberCallNames(100);
+        std::vector<std::string> expectedNames =
+            c.frozen ? std::vector<std::string>() : memberCallNames(100);
         expectedNames.push_back("setNodeTransform");
         if (c.text)
             expectedNames.push_back("showText");
@@ -154,9 +152,10 @@ TEST_F(DemoAppTest, FrameShapeWithAndWithoutFreezeAndText)
             EXPECT_EQ(calls[at].line, "showText(\"FPS: 59.94\", 0, 0.949999988, 0.0299999993, 0, " +
                                           std::to_string(app.fontMaterial) + ")");
         }
-        EXPECT_EQ(calls[at + 1].line, "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, 0.75, "
-                                      "0.200000003, 0, 1, 7, " +
-                                          std::to_string(app.logoMaterial) + ")");
+        EXPECT_EQ(calls[at + 1].line,
+                  "showOverlay(0.75, 0, 0, 0, 1, 0, 1, 0, 1, 0.200000003, 1, 1, 0.75, "
+                  "0.200000003, 0, 1, 7, " +
+                      std::to_string(app.logoMaterial) + ")");
         EXPECT_EQ(calls[at + 2].line, "render()");
 
         const bool unchanged = std::memcmp(before.data(), app.crowd->members.data(),
@@ -165,8 +164,7 @@ TEST_F(DemoAppTest, FrameShapeWithAndWithoutFreezeAndText)
     }
 }
 
-TEST_F(DemoAppTest, FirstFramesUseThirtyAndMembersGetTheirOwnNodes)
-{
+TEST_F(DemoAppTest, FirstFramesUseThirtyAndMembersGetTheirOwnNodes) {
     ASSERT_TRUE(app.init());
     fpsTextVisible = true;
     trace.clear();
@@ -181,8 +179,7 @@ TEST_F(DemoAppTest, FirstFramesUseThirtyAndMembersGetTheirOwnNodes)
     }
 }
 
-TEST_F(DemoAppTest, ResizeSetsViewportAndAspect)
-{
+TEST_F(DemoAppTest, ResizeSetsViewportAndAspect) {
     struct Case {
         int width, height;
         std::vector<std::string> lines;
@@ -205,8 +202,7 @@ TEST_F(DemoAppTest, ResizeSetsViewportAndAspect)
     }
 }
 
-TEST_F(DemoAppTest, ReleaseFreesTheCrowdThenTheEngine)
-{
+TEST_F(DemoAppTest, ReleaseFreesTheCrowdThenTheEngine) {
     ASSERT_TRUE(app.init());
     trace.clear();
     app.release();

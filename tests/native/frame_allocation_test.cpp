@@ -15,10 +15,9 @@
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<int> allocations{0};
-} // namespace
+}  // namespace
 
-void *operator new(std::size_t size)
-{
+void *operator new(std::size_t size) {
     if (counting)
         ++allocations;
     if (void *p = std::malloc(size ? size : 1))
@@ -26,11 +25,14 @@ void *operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept {
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+    std::free(p);
+}
 
-TEST(FrameAllocationTest, FramesAndCameraAllocateNothing)
-{
+TEST(FrameAllocationTest, FramesAndCameraAllocateNothing) {
     resetProgramState();
     SetEnvironmentVariableA("KORVANE_TRACE", "");
     DemoApp app;
@@ -39,7 +41,7 @@ TEST(FrameAllocationTest, FramesAndCameraAllocateNothing)
     app.keyDown['W'] = app.keyDown['A'] = 1;
 
     counting = true;
-    int *volatile probe = new int(1); // the count works
+    int *volatile probe = new int(1);  // the count works
     delete probe;
     counting = false;
     ASSERT_EQ(allocations.exchange(0), 1);

@@ -7,8 +7,7 @@
 #include <limits>
 #include <string>
 
-TEST(FpsTextTest, SixSignificantDigits)
-{
+TEST(FpsTextTest, SixSignificantDigits) {
     struct Case {
         float fps;
         const char *text;
@@ -35,11 +34,11 @@ TEST(FpsTextTest, SixSignificantDigits)
     }
 }
 
-TEST(FpsTextTest, ExtremesFitTheBuffer)
-{
-    const float extremes[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
-                              -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN()};
+TEST(FpsTextTest, ExtremesFitTheBuffer) {
+    const float extremes[] = {
+        std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+        -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()};
     for (float fps : extremes) {
         char text[fpsTextCapacity];
         const std::string s = formatFpsText(fps, text);
@@ -49,15 +48,14 @@ TEST(FpsTextTest, ExtremesFitTheBuffer)
     }
 }
 
-TEST(FrameRateTest, ThreeFramesOverTheMeasuredTime)
-{
+TEST(FrameRateTest, ThreeFramesOverTheMeasuredTime) {
     struct Case {
         int64_t elapsed, frequency;
         float rate;
     };
     const Case cases[] = {
-        {1000000, 10000000, 30.0f},     // 0.1 s
-        {100000000, 10000000, 0.3f},    // ten seconds, as after a pause
+        {1000000, 10000000, 30.0f},   // 0.1 s
+        {100000000, 10000000, 0.3f},  // ten seconds, as after a pause
         {50050, 1000000, 59.94006f},
         {1, 1, 3.0f},
     };
@@ -66,8 +64,7 @@ TEST(FrameRateTest, ThreeFramesOverTheMeasuredTime)
             << c.elapsed << " counts at " << c.frequency;
 }
 
-TEST(FrameRateTest, NoUsableRateKeepsTheLastOne)
-{
+TEST(FrameRateTest, NoUsableRateKeepsTheLastOne) {
     struct Case {
         const char *what;
         int64_t elapsed, frequency;

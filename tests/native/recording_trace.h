@@ -16,8 +16,7 @@
 class RecordingTrace {
 public:
     RecordingTrace() { start(); }
-    ~RecordingTrace()
-    {
+    ~RecordingTrace() {
         SetEnvironmentVariableA("KORVANE_TRACE", "");
         DeleteFileA(path_.c_str());
     }
@@ -27,16 +26,14 @@ public:
     std::vector<trace::Call> calls() const { return trace::readFile(path_); }
     // Forgets what was recorded so far: the next calls() holds only what
     // follows. A new file, since the libraries keep the old one open.
-    void clear()
-    {
+    void clear() {
         const std::string old = path_;
         start();
         DeleteFileA(old.c_str());
     }
 
 private:
-    void start()
-    {
+    void start() {
         static std::atomic<int> serial{0};
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
@@ -59,8 +56,7 @@ private:
     const char *name_;
 };
 
-inline std::vector<float> floatArgs(const trace::Call &call)
-{
+inline std::vector<float> floatArgs(const trace::Call &call) {
     std::vector<float> out;
     for (const trace::Value &v : call.args)
         out.push_back(v.asFloat());
@@ -73,8 +69,7 @@ inline std::vector<float> floatArgs(const trace::Call &call)
 // Returns an empty string on a match, else a report of the first difference.
 inline std::string matchLines(const std::vector<trace::Call> &calls, size_t first,
                               const std::vector<std::string> &expected,
-                              std::map<std::string, std::string> &bound)
-{
+                              std::map<std::string, std::string> &bound) {
     for (size_t i = 0; i < expected.size(); ++i) {
         if (first + i >= calls.size())
             return "missing call " + std::to_string(first + i) + ": expected " + expected[i];
@@ -85,7 +80,8 @@ inline std::string matchLines(const std::vector<trace::Call> &calls, size_t firs
         while (ok && w < want.size()) {
             if (want[w] == '$') {
                 size_t end = w + 1;
-                while (end < want.size() && (std::isalnum(static_cast<unsigned char>(want[end])) || want[end] == '_'))
+                while (end < want.size() &&
+                       (std::isalnum(static_cast<unsigned char>(want[end])) || want[end] == '_'))
                     ++end;
                 const std::string name = want.substr(w, end - w);
                 size_t gend = g;
@@ -105,7 +101,8 @@ inline std::string matchLines(const std::vector<trace::Call> &calls, size_t firs
             }
         }
         if (!ok || g != got.size())
-            return "call " + std::to_string(first + i) + ":\n  expected " + want + "\n  actual   " + got;
+            return "call " + std::to_string(first + i) + ":\n  expected " + want + "\n  actual   " +
+                   got;
     }
     return std::string();
 }

@@ -18,8 +18,7 @@ namespace {
 
 // Takes and dispatches every waiting message; returns the wParam of a quit
 // message found among them, or -1.
-long long pumpMessages()
-{
+long long pumpMessages() {
     long long quit = -1;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -33,15 +32,13 @@ long long pumpMessages()
     return quit;
 }
 
-RECT windowRect(HWND w)
-{
+RECT windowRect(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);
     return r;
 }
 
-RECT clientRect(HWND w)
-{
+RECT clientRect(HWND w) {
     RECT r{};
     GetClientRect(w, &r);
     return r;
@@ -52,8 +49,7 @@ struct WindowSearch {
     HWND found;
 };
 
-BOOL CALLBACK matchOwnWindow(HWND w, LPARAM p)
-{
+BOOL CALLBACK matchOwnWindow(HWND w, LPARAM p) {
     auto *s = reinterpret_cast<WindowSearch *>(p);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
@@ -70,16 +66,14 @@ BOOL CALLBACK matchOwnWindow(HWND w, LPARAM p)
 
 // A top-level window of this process with the class (and caption, if given):
 // other programs on the same desktop may have windows of the same names.
-HWND ownWindow(const char *className, const char *caption)
-{
+HWND ownWindow(const char *className, const char *caption) {
     WindowSearch search{className, caption, nullptr};
     EnumWindows(matchOwnWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 // The cursor's display count: shown while it is 0 or more.
-int cursorCount()
-{
+int cursorCount() {
     const int count = ShowCursor(TRUE) - 1;
     ShowCursor(FALSE);
     return count;
@@ -92,37 +86,34 @@ struct DisplaySettingsCalls {
     using Function = LONG(WINAPI *)(DEVMODEA *, DWORD);
     static inline std::vector<std::string> calls;
     static inline Function real = nullptr;
-    static LONG WINAPI noted(DEVMODEA *mode, DWORD flags)
-    {
-        calls.push_back((mode ? std::to_string(mode->dmPelsWidth) + "x" + std::to_string(mode->dmPelsHeight)
-                              : std::string("registry mode")) +
-                        ", flags " + std::to_string(flags));
+    static LONG WINAPI noted(DEVMODEA *mode, DWORD flags) {
+        calls.push_back(
+            (mode ? std::to_string(mode->dmPelsWidth) + "x" + std::to_string(mode->dmPelsHeight)
+                  : std::string("registry mode")) +
+            ", flags " + std::to_string(flags));
         return real(mode, flags);
     }
-    DisplaySettingsCalls()
-    {
+    DisplaySettingsCalls() {
         calls.clear();
         real = patch.original<Function>();
     }
-    ImportPatch patch{"user32.dll", "ChangeDisplaySettingsA", reinterpret_cast<const void *>(&noted)};
+    ImportPatch patch{"user32.dll", "ChangeDisplaySettingsA",
+                      reinterpret_cast<const void *>(&noted)};
 };
 
-bool classRegistered()
-{
+bool classRegistered() {
     WNDCLASSA wc;
     return GetClassInfoA(GetModuleHandleA(nullptr), demoWindowClass, &wc) != 0;
 }
 
 class DemoWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         resetProgramState();
         ASSERT_TRUE(createDemoWindow());
         pumpMessages();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete theApp;
         theApp = nullptr;
         destroyDemoWindow();
@@ -131,14 +122,12 @@ protected:
     }
 
     // An application for the size messages to reach.
-    void makeApp()
-    {
+    void makeApp() {
         theApp = new DemoApp;
         trace.clear();
     }
 
-    void release(WPARAM key)
-    {
+    void release(WPARAM key) {
         PostMessageA(hWnd, WM_KEYUP, key, 0xC0000001);
         pumpMessages();
     }
@@ -146,14 +135,14 @@ protected:
     RecordingTrace trace;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DemoWindowTest, ClassAndWindowAsCreated)
-{
+TEST_F(DemoWindowTest, ClassAndWindowAsCreated) {
     ASSERT_NE(hWnd, nullptr);
     ASSERT_NE(hDC, nullptr);
     EXPECT_EQ(hInstance, GetModuleHandleA(nullptr));
-    EXPECT_EQ(GetClassLongA(hWnd, GCL_STYLE), static_cast<DWORD>(CS_OWNDC | CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(GetClassLongA(hWnd, GCL_STYLE),
+              static_cast<DWORD>(CS_OWNDC | CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(GetClassLongA(hWnd, GCL_HBRBACKGROUND), 0u);
     EXPECT_NE(GetClassLongA(hWnd, GCL_HICON), 0u);
     EXPECT_NE(GetClassLongA(hWnd, GCL_HCURSOR), 0u);
@@ -164,7 +153,8 @@ TEST_F(DemoWindowTest, ClassAndWindowAsCreated)
               static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
     EXPECT_TRUE(style & WS_VISIBLE);
     const DWORD exStyle = GetWindowLongA(hWnd, GWL_EXSTYLE);
-    EXPECT_EQ(exStyle & (WS_EX_APPWINDOW | WS_EX_WINDOWEDGE), static_cast<DWORD>(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
+    EXPECT_EQ(exStyle & (WS_EX_APPWINDOW | WS_EX_WINDOWEDGE),
+              static_cast<DWORD>(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
     EXPECT_FALSE(exStyle & WS_EX_TOPMOST);
 
     char caption[64] = {};
@@ -181,11 +171,11 @@ TEST_F(DemoWindowTest, ClassAndWindowAsCreated)
     // messages of creation found no application and made no call.
     const auto calls = trace.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].line, "initOpenGL(" + std::to_string(reinterpret_cast<intptr_t>(hDC)) + ") = 1");
+    EXPECT_EQ(calls[0].line,
+              "initOpenGL(" + std::to_string(reinterpret_cast<intptr_t>(hDC)) + ") = 1");
 }
 
-TEST_F(DemoWindowTest, SizeMessagesReachTheAppOnlyOnceItExists)
-{
+TEST_F(DemoWindowTest, SizeMessagesReachTheAppOnlyOnceItExists) {
     trace.clear();
     SendMessageA(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
     EXPECT_TRUE(trace.calls().empty()) << trace.calls()[0];
@@ -201,12 +191,11 @@ TEST_F(DemoWindowTest, SizeMessagesReachTheAppOnlyOnceItExists)
               "");
 }
 
-TEST_F(DemoWindowTest, KeyReleasesActOncePressesNever)
-{
+TEST_F(DemoWindowTest, KeyReleasesActOncePressesNever) {
     struct Case {
         WPARAM key;
         bool *flag;
-        bool toggles; // Esc only sets
+        bool toggles;  // Esc only sets
     };
     const Case cases[] = {
         {VK_SPACE, &crowdFrozen, true},
@@ -216,11 +205,11 @@ TEST_F(DemoWindowTest, KeyReleasesActOncePressesNever)
     for (const Case &c : cases) {
         SCOPED_TRACE("key " + std::to_string(c.key));
         quitRequested = crowdFrozen = fpsTextVisible = false;
-        for (int i = 0; i < 3; ++i) { // held: the press repeats
+        for (int i = 0; i < 3; ++i) {  // held: the press repeats
             PostMessageA(hWnd, WM_KEYDOWN, c.key, i == 0 ? 1 : 0x40000001);
             pumpMessages();
         }
-        PostMessageA(hWnd, WM_SYSKEYUP, c.key, 0xE0000001); // with Alt
+        PostMessageA(hWnd, WM_SYSKEYUP, c.key, 0xE0000001);  // with Alt
         pumpMessages();
         EXPECT_FALSE(*c.flag) << "presses and system releases do nothing";
         release(c.key);
@@ -232,26 +221,25 @@ TEST_F(DemoWindowTest, KeyReleasesActOncePressesNever)
     EXPECT_FALSE(fpsTextVisible);
 }
 
-TEST_F(DemoWindowTest, OtherKeyReleasesChangeNothing)
-{
-    for (WPARAM key : {WPARAM('W'), WPARAM('A'), WPARAM(VK_F2), WPARAM(VK_RETURN), WPARAM(VK_F10)}) {
+TEST_F(DemoWindowTest, OtherKeyReleasesChangeNothing) {
+    for (WPARAM key :
+         {WPARAM('W'), WPARAM('A'), WPARAM(VK_F2), WPARAM(VK_RETURN), WPARAM(VK_F10)}) {
         release(key);
         EXPECT_FALSE(crowdFrozen || fpsTextVisible || quitRequested || fullScreen) << "key " << key;
     }
 }
 
-TEST_F(DemoWindowTest, ActivationAndFocusSetAppActive)
-{
+TEST_F(DemoWindowTest, ActivationAndFocusSetAppActive) {
     struct Case {
         UINT message;
         WPARAM wParam;
         bool before, after;
     };
     const Case cases[] = {
-        {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), true, false}, // minimised
+        {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), true, false},  // minimised
         {WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), false, true},
         {WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), false, true},
-        {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), false, true}, // deactivated but visible
+        {WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), false, true},  // deactivated but visible
         {WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 1), true, false},
         {WM_KILLFOCUS, 0, true, false},
         {WM_SETFOCUS, 0, false, true},
@@ -265,33 +253,32 @@ TEST_F(DemoWindowTest, ActivationAndFocusSetAppActive)
 
 // Whether minimising also deactivates depends on which program of the desktop
 // is active; the activation rule itself is in ActivationAndFocusSetAppActive.
-TEST_F(DemoWindowTest, MinimisePassesTheZeroSizeAndRestoreTheRealOne)
-{
+TEST_F(DemoWindowTest, MinimisePassesTheZeroSizeAndRestoreTheRealOne) {
     makeApp();
     ShowWindow(hWnd, SW_MINIMIZE);
     pumpMessages();
     auto resizes = trace::named(trace.calls(), "resize");
     ASSERT_FALSE(resizes.empty());
     EXPECT_EQ(resizes.back().line, "resize(0, 0, 0, 0)");
-    EXPECT_TRUE(trace::named(trace.calls(), "setCameraParam").empty()) << "no aspect for a zero height";
+    EXPECT_TRUE(trace::named(trace.calls(), "setCameraParam").empty())
+        << "no aspect for a zero height";
 
     ShowWindow(hWnd, SW_RESTORE);
     pumpMessages();
     resizes = trace::named(trace.calls(), "resize");
     EXPECT_EQ(resizes.back().line, "resize(0, 0, 800, 600)");
-    EXPECT_EQ(trace::named(trace.calls(), "setCameraParam").back().line, "setCameraParam(2, 1, 1.33333337) = 1");
+    EXPECT_EQ(trace::named(trace.calls(), "setCameraParam").back().line,
+              "setCameraParam(2, 1, 1.33333337) = 1");
 }
 
-TEST_F(DemoWindowTest, CloseOnlyPostsTheQuitMessage)
-{
+TEST_F(DemoWindowTest, CloseOnlyPostsTheQuitMessage) {
     EXPECT_EQ(SendMessageA(hWnd, WM_CLOSE, 0, 0), 0);
     EXPECT_EQ(pumpMessages(), 0);
     EXPECT_TRUE(IsWindow(hWnd)) << "the shut-down destroys the window";
     EXPECT_FALSE(quitRequested) << "the loop sets it when it takes the quit message";
 }
 
-TEST_F(DemoWindowTest, ScreenSaverAndMonitorPowerAreSwallowed)
-{
+TEST_F(DemoWindowTest, ScreenSaverAndMonitorPowerAreSwallowed) {
     EXPECT_EQ(SendMessageA(hWnd, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
     EXPECT_EQ(SendMessageA(hWnd, WM_SYSCOMMAND, SC_MONITORPOWER, 2), 0);
     EXPECT_FALSE(IsIconic(hWnd));
@@ -301,8 +288,7 @@ TEST_F(DemoWindowTest, ScreenSaverAndMonitorPowerAreSwallowed)
     EXPECT_TRUE(IsIconic(hWnd));
 }
 
-TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack)
-{
+TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack) {
     makeApp();
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
@@ -312,7 +298,8 @@ TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack)
     release(VK_F1);
     EXPECT_TRUE(fullScreen);
     // The system keeps WS_CLIPSIBLINGS on every top-level window.
-    EXPECT_EQ(GetWindowLongA(hWnd, GWL_STYLE) & ~(WS_VISIBLE | WS_CLIPSIBLINGS), static_cast<LONG>(WS_POPUP));
+    EXPECT_EQ(GetWindowLongA(hWnd, GWL_STYLE) & ~(WS_VISIBLE | WS_CLIPSIBLINGS),
+              static_cast<LONG>(WS_POPUP));
     EXPECT_TRUE(GetWindowLongA(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     RECT r = windowRect(hWnd);
     EXPECT_EQ(r.left, 0);
@@ -328,7 +315,8 @@ TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack)
     release(VK_F1);
     EXPECT_FALSE(fullScreen);
     const LONG style = GetWindowLongA(hWnd, GWL_STYLE);
-    EXPECT_EQ(style & (WS_POPUP | WS_OVERLAPPEDWINDOW), static_cast<LONG>(WS_POPUP | WS_OVERLAPPEDWINDOW));
+    EXPECT_EQ(style & (WS_POPUP | WS_OVERLAPPEDWINDOW),
+              static_cast<LONG>(WS_POPUP | WS_OVERLAPPEDWINDOW));
     EXPECT_FALSE(style & WS_CLIPCHILDREN) << "the clip bits are not restored";
     EXPECT_FALSE(GetWindowLongA(hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     r = windowRect(hWnd);
@@ -348,8 +336,7 @@ TEST_F(DemoWindowTest, F1SwitchesToFullScreenAndBack)
 // One window per test process: Wine under Xvfb without a window manager can
 // end a process with an X error when a shown window is destroyed and another
 // made at once (BadWindow on UnmapWindow, seen once in ten runs).
-TEST_F(DemoWindowTest, DestroyUndoesEverythingAlsoFromFullScreen)
-{
+TEST_F(DemoWindowTest, DestroyUndoesEverythingAlsoFromFullScreen) {
     // The way out of full screen puts the display settings back and shows
     // the cursor the loop hid.
     release(VK_F1);
@@ -369,11 +356,10 @@ TEST_F(DemoWindowTest, DestroyUndoesEverythingAlsoFromFullScreen)
     EXPECT_EQ(cursorCount(), cursorBefore + 1) << "the cursor shown once more";
     EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>{"registry mode, flags 0"});
     ShowCursor(FALSE);
-    fullScreen = false; // TearDown's destroy must not undo full screen again
+    fullScreen = false;  // TearDown's destroy must not undo full screen again
 }
 
-TEST_F(DemoWindowTest, DestroyFromAWindowLeavesTheDisplayAndTheCursor)
-{
+TEST_F(DemoWindowTest, DestroyFromAWindowLeavesTheDisplayAndTheCursor) {
     DisplaySettingsCalls settings;
     const int cursorBefore = cursorCount();
     destroyDemoWindow();
@@ -382,8 +368,7 @@ TEST_F(DemoWindowTest, DestroyFromAWindowLeavesTheDisplayAndTheCursor)
     EXPECT_EQ(DisplaySettingsCalls::calls, std::vector<std::string>{});
 }
 
-TEST(DemoWindowFailureTest, TakenClassNameFailsWithNothingMade)
-{
+TEST(DemoWindowFailureTest, TakenClassNameFailsWithNothingMade) {
     resetProgramState();
     RecordingTrace trace;
     WNDCLASSA wc{};
@@ -397,8 +382,7 @@ TEST(DemoWindowFailureTest, TakenClassNameFailsWithNothingMade)
     UnregisterClassA(demoWindowClass, GetModuleHandleA(nullptr));
 }
 
-TEST(DemoWindowFailureTest, DestroyWithoutAWindowIsHarmless)
-{
+TEST(DemoWindowFailureTest, DestroyWithoutAWindowIsHarmless) {
     resetProgramState();
     RecordingTrace trace;
     destroyDemoWindow();
@@ -407,8 +391,7 @@ TEST(DemoWindowFailureTest, DestroyWithoutAWindowIsHarmless)
     EXPECT_EQ(calls[0].line, "releaseOpenGL()");
 }
 
-TEST(DemoWindowFailureTest, OpenGLFailureUndoesTheWindowThenWarns)
-{
+TEST(DemoWindowFailureTest, OpenGLFailureUndoesTheWindowThenWarns) {
     resetProgramState();
     RecordingTrace trace;
     RecordingSwitch failGL("KORVANE_FAIL_OPENGL");

@@ -27,7 +27,8 @@ int main() {
             crowd[i] = step.member;
         }
     }
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
     std::printf("crowd step, %d members: %.2f us per step (checksum %g)\n", crowdSize,
                 spent.count() / steps, checksum);
     return 0;

@@ -29,17 +29,19 @@ HWND hwndOf(WindowId w) {
 }
 
 void record(WindowId w, EventId e, std::span<const double> p) {
-    seen.push_back({w, e, {p.begin(), p.end()}, IsWindowVisible(hwndOf(w)) != 0,
-                    guikit::windowExists(w)});
+    seen.push_back(
+        {w, e, {p.begin(), p.end()}, IsWindowVisible(hwndOf(w)) != 0, guikit::windowExists(w)});
 }
 
 class GuiKit : public ::testing::Test {
 protected:
     void SetUp() override { seen.clear(); }
     void TearDown() override {
-        if (guikit::windowExists(window)) DestroyWindow(hwndOf(window));
+        if (guikit::windowExists(window))
+            DestroyWindow(hwndOf(window));
         MSG msg;  // leave no quit message for the next test
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
     }
     WindowId window = guikit::NoWindow;
 };
@@ -106,7 +108,8 @@ TEST_F(GuiKit, UnknownWindowsAreIgnored) {
 void closeOnSecondTimer(WindowId w, EventId e, std::span<const double> p) {
     record(w, e, p);
     int timers = 0;
-    for (const Seen& s : seen) timers += s.event == EventId::Timer;
+    for (const Seen &s : seen)
+        timers += s.event == EventId::Timer;
     if (timers == 1) {
         PostMessageA(hwndOf(w), WM_KEYUP, VK_F9, 0xC0430001);
     } else if (timers == 2) {
@@ -212,7 +215,8 @@ BOOL WINAPI unreadableCursor(LPPOINT) {
 }
 
 TEST_F(GuiKit, UnreadableCursorGivesNoPosition) {
-    ImportPatch patch("user32.dll", "GetCursorPos", reinterpret_cast<const void*>(&unreadableCursor));
+    ImportPatch patch("user32.dll", "GetCursorPos",
+                      reinterpret_cast<const void *>(&unreadableCursor));
     EXPECT_FALSE(guikit::getCursorPos().has_value());
 }
 

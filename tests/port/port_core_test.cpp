@@ -34,16 +34,17 @@ TEST_F(PortCore, RandomSequenceFromSeedTen) {
     EXPECT_EQ(PortRandom::state2(), 988);
     const uint32_t expected[] = {854421u,     864918886u,  3850727997u, 1087542432u,
                                  3224618594u, 3856802265u, 229022344u,  2675408546u};
-    for (uint32_t value : expected) EXPECT_EQ(PortRandom::nextBits(), value);
+    for (uint32_t value : expected)
+        EXPECT_EQ(PortRandom::nextBits(), value);
 }
 
 TEST_F(PortCore, RandomSeedsGiveStatesInRange) {
     PortRandom::setSeed(-1);
-    EXPECT_EQ(PortRandom::state1(), 1); // would be 0
+    EXPECT_EQ(PortRandom::state1(), 1);  // would be 0
     PortRandom::setSeed(998);
-    EXPECT_EQ(PortRandom::state2(), 1); // would be 0
-    for (int32_t seed : {-1, 0, 998, 2147483562, -2147483000,
-                         std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    EXPECT_EQ(PortRandom::state2(), 1);  // would be 0
+    for (int32_t seed : {-1, 0, 998, 2147483562, -2147483000, std::numeric_limits<int32_t>::max(),
+                         std::numeric_limits<int32_t>::min()}) {
         PortRandom::setSeed(seed);
         for (int i = 0; i < 3; ++i) {
             EXPECT_GE(PortRandom::state1(), 1) << seed;
@@ -66,7 +67,7 @@ TEST_F(PortCore, RandomDrawsCountFromOne) {
             ++seen[v];
         }
         EXPECT_GT(seen[1], 0) << n;
-        EXPECT_GT(seen[n], 0) << n; // the top value is reachable
+        EXPECT_GT(seen[n], 0) << n;  // the top value is reachable
     }
     EXPECT_EQ(PortRandom::draw(0), 0u);
 }
@@ -97,19 +98,17 @@ TEST_F(PortCore, TargetsNeverAtRadiusZero) {
 // ---- fastAtan2
 
 TEST_F(PortCore, FastAtan2Table) {
-    struct Case { double y, x, expected, tolerance; };
-    const Case cases[] = {
-        {1, 1, 0.785398175, 1e-9},
-        {1, 0, 1.57079635, 1e-9},
-        {-1, 0, -1.57079635, 1e-9},
-        {1, -1, 2.356194525, 1e-9},
-        {-1, -1, -2.356194525, 1e-9},
-        {0, -1, 3.1415927, 1e-7},  // y = 0 counts as positive
-        {0, 1, 1.57e-10, 1e-11},
-        {1, 2, 0.52359878, 1e-8},  // exact: 0.46364761
-        {0, 0, 1.570796350, 1e-9}, // finite where the exact function has no value
+    struct Case {
+        double y, x, expected, tolerance;
     };
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {1, 1, 0.785398175, 1e-9},    {1, 0, 1.57079635, 1e-9},
+        {-1, 0, -1.57079635, 1e-9},   {1, -1, 2.356194525, 1e-9},
+        {-1, -1, -2.356194525, 1e-9}, {0, -1, 3.1415927, 1e-7},  // y = 0 counts as positive
+        {0, 1, 1.57e-10, 1e-11},      {1, 2, 0.52359878, 1e-8},  // exact: 0.46364761
+        {0, 0, 1.570796350, 1e-9},  // finite where the exact function has no value
+    };
+    for (const Case &c : cases) {
         EXPECT_NEAR(fastAtan2(c.y, c.x), c.expected, c.tolerance) << c.y << ", " << c.x;
     }
 }
@@ -122,7 +121,7 @@ TEST_F(PortCore, FastAtan2StaysNearTheExactAngle) {
         worst = std::max(worst, std::abs(fastAtan2(y, x) - std::atan2(y, x)));
     }
     EXPECT_LT(worst, 0.0712);
-    EXPECT_GT(worst, 0.07); // it is an approximation, not atan2
+    EXPECT_GT(worst, 0.07);  // it is an approximation, not atan2
 }
 
 TEST_F(PortCore, AbsValue) {
@@ -134,13 +133,23 @@ TEST_F(PortCore, AbsValue) {
 // ---- repulsion and the member step
 
 TEST_F(PortCore, RepulsionSegments) {
-    struct Case { double d, strength; };
-    const Case cases[] = {
-        {0, 3},        {0.125, 2},         {0.25, 1},     // knot 0.25 on the lowest segment
-        {1, 0.6142857142857143},           {2, 0.1},      // knot 2 on the middle segment
-        {3, 0.06},     {4.5, 0},           {4.5000001, 0}, {5, 0}, {1000, 0},
+    struct Case {
+        double d, strength;
     };
-    for (const Case& c : cases) EXPECT_NEAR(repulsionStrength(c.d), c.strength, 1e-12) << c.d;
+    const Case cases[] = {
+        {0, 3},
+        {0.125, 2},
+        {0.25, 1},  // knot 0.25 on the lowest segment
+        {1, 0.6142857142857143},
+        {2, 0.1},  // knot 2 on the middle segment
+        {3, 0.06},
+        {4.5, 0},
+        {4.5000001, 0},
+        {5, 0},
+        {1000, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(repulsionStrength(c.d), c.strength, 1e-12) << c.d;
     EXPECT_EQ(repulsionStrength(std::nan("")), 0);
     // Knots sit on the segment below, and the curve is continuous there.
     EXPECT_NEAR(repulsionStrength(2.0000001), 0.1, 1e-6);
@@ -173,7 +182,7 @@ TEST_F(PortCore, ArrivalAtThreeChoosesANewTargetAndStands) {
     const MemberStep step = stepMember(members, 0, 1);
     EXPECT_EQ(step.member.posX, 0);
     EXPECT_EQ(step.member.posZ, 0);
-    EXPECT_EQ(step.member.forceX, 0); // not pushed by its close neighbour either
+    EXPECT_EQ(step.member.forceX, 0);  // not pushed by its close neighbour either
     EXPECT_EQ(step.member.forceZ, 0);
     EXPECT_EQ(step.member.animTime, 7);
     EXPECT_NEAR(step.member.targetX, 10.483068137100627, 1e-12);
@@ -181,7 +190,9 @@ TEST_F(PortCore, ArrivalAtThreeChoosesANewTargetAndStands) {
 }
 
 TEST_F(PortCore, SeekIsScaledByTheFrameFactor) {
-    struct Case { double fps, expectedStep; };
+    struct Case {
+        double fps, expectedStep;
+    };
     for (const Case c : {Case{30, 0.035}, Case{60, 0.0175}, Case{15, 0.07}}) {
         std::vector<CrowdMember> members = {memberAt(0, 0, 0, 3.0001)};
         const MemberStep step = stepMember(members, 0, frameFactor(c.fps));
@@ -194,7 +205,9 @@ TEST_F(PortCore, SeekIsScaledByTheFrameFactor) {
 }
 
 TEST_F(PortCore, NeighboursPushAwayByDistance) {
-    struct Case { double gap, push; };
+    struct Case {
+        double gap, push;
+    };
     for (const Case c : {Case{2, 0.1}, Case{0.25, 1}, Case{5, 0}, Case{1e-9, 3}}) {
         // Seeks along +Z, neighbour on its -X side pushes it towards +X.
         std::vector<CrowdMember> members = {memberAt(0, 0, 0, 50), memberAt(-c.gap, 0, 0, 0)};
@@ -241,7 +254,8 @@ TEST_F(PortCore, FacingFollowsTheHeading) {
 TEST_F(PortCore, FrameFactorGuardsUnusableRates) {
     EXPECT_EQ(frameFactor(30), 1);
     EXPECT_EQ(frameFactor(60), 0.5);
-    for (double bad : {0.0, -30.0, std::nan(""), 1e-320}) EXPECT_EQ(frameFactor(bad), 1) << bad;
+    for (double bad : {0.0, -30.0, std::nan(""), 1e-320})
+        EXPECT_EQ(frameFactor(bad), 1) << bad;
 }
 
 // ---- camera
@@ -252,7 +266,8 @@ struct KeyFake {
     static int read(int key) {
         asked.push_back(key);
         for (int h : held) {
-            if (h == key) return -32767; // 0x8001 as a 16-bit signed state
+            if (h == key)
+                return -32767;  // 0x8001 as a 16-bit signed state
         }
         return 0;
     }
@@ -267,17 +282,13 @@ TEST_F(PortCore, MovementMakesOneStepByPriority) {
         std::vector<int> asked;
     };
     const Case cases[] = {
-        {{}, 0, 2, 0, {W, S, A, D}},
-        {{W}, 0, 2, -0.3, {W}},
-        {{S}, 0, 2, 0.3, {W, S}},
-        {{A}, -0.3, 2, 0, {W, S, A}},
-        {{D}, 0.3, 2, 0, {W, S, A, D}},
-        {{W, A}, 0, 2, -0.3, {W}},
-        {{W, S}, 0, 2, -0.3, {W}},
-        {{S, D}, 0, 2, 0.3, {W, S}},
+        {{}, 0, 2, 0, {W, S, A, D}},     {{W}, 0, 2, -0.3, {W}},
+        {{S}, 0, 2, 0.3, {W, S}},        {{A}, -0.3, 2, 0, {W, S, A}},
+        {{D}, 0.3, 2, 0, {W, S, A, D}},  {{W, A}, 0, 2, -0.3, {W}},
+        {{W, S}, 0, 2, -0.3, {W}},       {{S, D}, 0, 2, 0.3, {W, S}},
         {{A, D}, -0.3, 2, 0, {W, S, A}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         appReset();
         KeyFake::held = c.held;
         KeyFake::asked.clear();
@@ -315,17 +326,21 @@ TEST_F(PortCore, MovementFollowsRateAndAngles) {
     applyMovementKeys(&KeyFake::read);
     EXPECT_NEAR(camY, 2 + 0.15, 1e-7);
     EXPECT_NEAR(camZ, -0.3 * std::cos(std::numbers::pi / 6), 1e-7);
-    EXPECT_EQ(camPitch, 30); // moving never turns
+    EXPECT_EQ(camPitch, 30);  // moving never turns
 }
 
 TEST_F(PortCore, MouseLookTurnsAndClampsPitch) {
-    struct Case { double pitch; int dx, dy; double yaw, expectedPitch; };
-    const Case cases[] = {
-        {0, 0, 0, 0, 0},      {0, 100, 0, -30, 0}, {0, 0, -100, 0, -30},
-        {0, 0, 400, 0, 90},   {0, 0, -400, 0, -90}, {90, 0, 0, 0, 90},
-        {85, 0, 20, 0, 90},   {-85, 0, -20, 0, -90}, {0, 1, 0, -0.3, 0},
+    struct Case {
+        double pitch;
+        int dx, dy;
+        double yaw, expectedPitch;
     };
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},    {0, 100, 0, -30, 0},   {0, 0, -100, 0, -30},
+        {0, 0, 400, 0, 90}, {0, 0, -400, 0, -90},  {90, 0, 0, 0, 90},
+        {85, 0, 20, 0, 90}, {-85, 0, -20, 0, -90}, {0, 1, 0, -0.3, 0},
+    };
+    for (const Case &c : cases) {
         appReset();
         camPitch = c.pitch;
         appApplyMouseLook(c.dx, c.dy);
@@ -333,34 +348,43 @@ TEST_F(PortCore, MouseLookTurnsAndClampsPitch) {
         EXPECT_NEAR(camPitch, c.expectedPitch, 1e-12) << c.dx << ", " << c.dy;
     }
     appReset();
-    for (int i = 0; i < 20; ++i) appApplyMouseLook(100, 0);
-    EXPECT_NEAR(camYaw, -600, 1e-9); // never wrapped
+    for (int i = 0; i < 20; ++i)
+        appApplyMouseLook(100, 0);
+    EXPECT_NEAR(camYaw, -600, 1e-9);  // never wrapped
 }
 
 // ---- frame rate
 
 TEST_F(PortCore, CounterWordsJoinLowFirst) {
     EXPECT_EQ(counterValue(5, 1), 4294967296.0 + 5);
-    EXPECT_EQ(counterValue(0xFFFFFFFFu, 0x001FFFFFu), 9007199254740991.0); // 2^53 - 1, exact
+    EXPECT_EQ(counterValue(0xFFFFFFFFu, 0x001FFFFFu), 9007199254740991.0);  // 2^53 - 1, exact
 }
 
 TEST_F(PortCore, MeasuredRateAndItsGuards) {
-    EXPECT_DOUBLE_EQ(measureFps(30, 3, 1e7 + 1e6, 1e7, 1e7), 30); // 3 frames in 0.1 s
-    EXPECT_DOUBLE_EQ(measureFps(30, 3, 1e7 + 1e8, 1e7, 1e7), 0.3); // over ten seconds
-    EXPECT_EQ(measureFps(42, 3, 500, 100, 0), 42);   // frequency unknown
-    EXPECT_EQ(measureFps(42, 3, 100, 100, 1e7), 42); // no counter time passed
-    EXPECT_EQ(measureFps(42, 3, 100, 200, 1e7), 42); // counter ran backwards
+    EXPECT_DOUBLE_EQ(measureFps(30, 3, 1e7 + 1e6, 1e7, 1e7), 30);   // 3 frames in 0.1 s
+    EXPECT_DOUBLE_EQ(measureFps(30, 3, 1e7 + 1e8, 1e7, 1e7), 0.3);  // over ten seconds
+    EXPECT_EQ(measureFps(42, 3, 500, 100, 0), 42);                  // frequency unknown
+    EXPECT_EQ(measureFps(42, 3, 100, 100, 1e7), 42);                // no counter time passed
+    EXPECT_EQ(measureFps(42, 3, 100, 200, 1e7), 42);                // counter ran backwards
 }
 
 TEST_F(PortCore, FpsTextWritesTenSignificantDigits) {
-    struct Case { double rate; const char* text; };
+    struct Case {
+        double rate;
+        const char *text;
+    };
     const Case cases[] = {
-        {30, "FPS: 30"},           {1000.0 / 7, "FPS: 142.8571429"}, {62.5, "FPS: 62.5"},
-        {33.333332, "FPS: 33.333332"}, {0.0001, "FPS: 0.0001"},       {1e10, "FPS: 1e+10"},
+        {30, "FPS: 30"},
+        {1000.0 / 7, "FPS: 142.8571429"},
+        {62.5, "FPS: 62.5"},
+        {33.333332, "FPS: 33.333332"},
+        {0.0001, "FPS: 0.0001"},
+        {1e10, "FPS: 1e+10"},
         {1234567890, "FPS: 1234567890"},
     };
-    for (const Case& c : cases) EXPECT_EQ(fpsText(c.rate), c.text);
+    for (const Case &c : cases)
+        EXPECT_EQ(fpsText(c.rate), c.text);
 }
 
-} // namespace
-} // namespace port
+}  // namespace
+}  // namespace port

@@ -51,7 +51,9 @@ protected:
 };
 
 TEST_F(PortEngine, ResizeSetsViewportAndTheRealAspectQuotient) {
-    struct Case { int width, height; };
+    struct Case {
+        int width, height;
+    };
     for (const Case c : {Case{800, 600}, Case{1023, 767}, Case{1280, 720}}) {
         restartTrace();
         appResize(c.width, c.height);
@@ -74,14 +76,18 @@ TEST_F(PortEngine, ResizeSetsViewportAndTheRealAspectQuotient) {
 TEST_F(PortEngine, InitBuildsTheSceneThenTheCrowd) {
     ASSERT_TRUE(appInit());
     std::vector<std::string> expected = {"init"};
-    for (int i = 0; i < 4; ++i) expected.push_back("setOption");
-    for (int i = 0; i < 8; ++i) expected.push_back("setResourcePath");
-    for (int i = 0; i < 5; ++i) expected.push_back("addResource");
-    expected.insert(expected.end(), {"loadResourcesFromDisk", "addNodes", "addNodes",
-                                     "setNodeTransform"});
+    for (int i = 0; i < 4; ++i)
+        expected.push_back("setOption");
+    for (int i = 0; i < 8; ++i)
+        expected.push_back("setResourcePath");
+    for (int i = 0; i < 5; ++i)
+        expected.push_back("addResource");
+    expected.insert(expected.end(),
+                    {"loadResourcesFromDisk", "addNodes", "addNodes", "setNodeTransform"});
     for (int light = 0; light < 2; ++light) {
         expected.insert(expected.end(), {"addLightNode", "setNodeTransform"});
-        for (int i = 0; i < 6; ++i) expected.push_back("setLightParam");
+        for (int i = 0; i < 6; ++i)
+            expected.push_back("setLightParam");
     }
     expected.insert(expected.end(), {"addResource", "addResource", "loadResourcesFromDisk"});
     for (int i = 0; i < crowdSize; ++i) {
@@ -104,15 +110,15 @@ TEST_F(PortEngine, InitBuildsTheSceneThenTheCrowd) {
     EXPECT_EQ(trace[27].line, "setLightParam(5, 2, 0.980000019) = 1");
 
     ASSERT_EQ(crowd.size(), 100u);
-    const trace::Call& firstMember = trace[43];
-    EXPECT_EQ(trace[42].line, "setupModelAnimStage(" + std::to_string(int(crowd[0].node)) +
-                                  ", 0, 7, \"\", 0) = 1");
+    const trace::Call &firstMember = trace[43];
+    EXPECT_EQ(trace[42].line,
+              "setupModelAnimStage(" + std::to_string(int(crowd[0].node)) + ", 0, 7, \"\", 0) = 1");
     EXPECT_EQ(firstMember.arg(0).asInt(), static_cast<int64_t>(crowd[0].node));
     EXPECT_EQ(firstMember.arg(1).asFloat(), static_cast<float>(1.255174585608595));
     EXPECT_EQ(firstMember.arg(2).asFloat(), 0.02f);
     EXPECT_EQ(firstMember.arg(3).asFloat(), static_cast<float>(19.960574559857797));
-    EXPECT_EQ(firstMember.arg(5).asFloat(), 0.0f); // unrotated until the first step
-    for (const CrowdMember& m : crowd) {
+    EXPECT_EQ(firstMember.arg(5).asFloat(), 0.0f);  // unrotated until the first step
+    for (const CrowdMember &m : crowd) {
         EXPECT_EQ(m.animTime, 0);
         EXPECT_EQ(m.headingX, 0);
     }
@@ -132,7 +138,7 @@ TEST_F(PortEngine, FrameStepsTheCrowdUnlessFrozen) {
     struct Case {
         double rate;
         int frozen, text;
-        const char* shown; // nullptr: no text
+        const char *shown;  // nullptr: no text
     };
     const Case cases[] = {
         {30, 1, 1, "FPS: 30"},
@@ -140,7 +146,7 @@ TEST_F(PortEngine, FrameStepsTheCrowdUnlessFrozen) {
         {1000.0 / 7, 0, 1, "FPS: 142.8571429"},
         {62.5, 1, 0, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         restartTrace();
         appRunFrame(c.rate, c.frozen, c.text);
         EXPECT_EQ(frameRate, c.rate);
@@ -183,8 +189,8 @@ TEST_F(PortEngine, Win32RoutinesReachTheBoundFunctions) {
 
     const int shown = win32::ShowCursor(1);
     EXPECT_EQ(win32::ShowCursor(0), shown - 1);
-    EXPECT_EQ(win32::GetAsyncKeyState(0x57), 0); // nobody holds W here
+    EXPECT_EQ(win32::GetAsyncKeyState(0x57), 0);  // nobody holds W here
 }
 
-} // namespace
-} // namespace port
+}  // namespace
+}  // namespace port

@@ -57,13 +57,17 @@ protected:
     }
     void TearDown() override {
         SetEnvironmentVariableA("KORVANE_TRACE", "");
-        if (guikit::windowExists(mainWindow)) DestroyWindow(hwndOf(mainWindow));
-        MSG msg; // no timer or quit message left for the next test
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        if (guikit::windowExists(mainWindow))
+            DestroyWindow(hwndOf(mainWindow));
+        MSG msg;  // no timer or quit message left for the next test
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
         // Back to a display counter of 0, whatever the test left.
         int count = ShowCursor(TRUE);
-        while (count > 0) count = ShowCursor(FALSE);
-        while (count < 0) count = ShowCursor(TRUE);
+        while (count > 0)
+            count = ShowCursor(FALSE);
+        while (count < 0)
+            count = ShowCursor(TRUE);
     }
     // open_ as the kit's WinMain raises it; then the window shows, as it does there.
     void open() {
@@ -74,7 +78,7 @@ protected:
         const double parameters[] = {1};
         tick(mainWindow, guikit::EventId::Timer, parameters);
     }
-    void traceTo(const char* name) {
+    void traceTo(const char *name) {
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
         path_ = std::string(dir) + "port-handlers-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -102,7 +106,7 @@ UINT_PTR WINAPI recordSetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC 
 }
 
 TEST_F(PortHandlers, OpenStartsThe30msFrameTimerAndHidesTheCursorUntilClose) {
-    ImportPatch patch("user32.dll", "SetTimer", reinterpret_cast<const void*>(&recordSetTimer));
+    ImportPatch patch("user32.dll", "SetTimer", reinterpret_cast<const void *>(&recordSetTimer));
     realSetTimer = patch.original<decltype(&SetTimer)>();
     timerCalls.clear();
     ASSERT_TRUE(cursorShown());
@@ -112,12 +116,12 @@ TEST_F(PortHandlers, OpenStartsThe30msFrameTimerAndHidesTheCursorUntilClose) {
     EXPECT_EQ(timerCalls[0].window, hwndOf(mainWindow));
     EXPECT_EQ(timerCalls[0].id, 1u);
     EXPECT_EQ(timerCalls[0].period, 30u);
-    EXPECT_EQ(timerCalls[0].callback, nullptr); // its messages reach the window, hence tick
+    EXPECT_EQ(timerCalls[0].callback, nullptr);  // its messages reach the window, hence tick
     EXPECT_FALSE(cursorShown());
 
     guikit::showWindow(mainWindow, guikit::ShowNormal);
     tickOnce();
-    EXPECT_FALSE(cursorShown()); // a frame leaves it hidden
+    EXPECT_FALSE(cursorShown());  // a frame leaves it hidden
 
     close_(mainWindow, guikit::EventId::Close, none);
     EXPECT_TRUE(cursorShown());
@@ -125,27 +129,30 @@ TEST_F(PortHandlers, OpenStartsThe30msFrameTimerAndHidesTheCursorUntilClose) {
 }
 
 BOOL WINAPI unreadableCursor(LPPOINT) {
-    SetLastError(ERROR_ACCESS_DENIED); // as on a locked or secure desktop
+    SetLastError(ERROR_ACCESS_DENIED);  // as on a locked or secure desktop
     return FALSE;
 }
 
 TEST_F(PortHandlers, ATickTurnsByTheCursorOffsetAndNotAtAllWhenTheCursorCannotBeRead) {
     open();
-    struct Case { bool readable; double yaw, pitch; };
+    struct Case {
+        bool readable;
+        double yaw, pitch;
+    };
     for (const Case c : {Case{true, -3, 1.5}, Case{false, 0, 0}}) {
         camYaw = 0;
         camPitch = 0;
-        SetCursorPos(170, 115); // 10 right of and 5 above the rest point
+        SetCursorPos(170, 115);  // 10 right of and 5 above the rest point
         if (c.readable) {
             tickOnce();
         } else {
             ImportPatch patch("user32.dll", "GetCursorPos",
-                              reinterpret_cast<const void*>(&unreadableCursor));
+                              reinterpret_cast<const void *>(&unreadableCursor));
             tickOnce();
         }
         EXPECT_DOUBLE_EQ(camYaw, c.yaw) << "readable " << c.readable;
         EXPECT_DOUBLE_EQ(camPitch, c.pitch) << "readable " << c.readable;
-        const POINT rest = cursorAt(); // put back at the rest point either way
+        const POINT rest = cursorAt();  // put back at the rest point either way
         EXPECT_EQ(rest.x, 160);
         EXPECT_EQ(rest.y, 120);
     }
@@ -169,10 +176,11 @@ TEST_F(PortHandlers, EveryThirdTickMeasuresTheRateThatTheNextTickUses) {
     EXPECT_EQ(framesSinceFpsUpdate, 0);
     EXPECT_LE(measuredFps, 3.0);
     EXPECT_GT(measuredFps, 2.0);
-    EXPECT_GE(timerStart, before); // the next window starts at a fresh reading
+    EXPECT_GE(timerStart, before);  // the next window starts at a fresh reading
     const std::vector<trace::Call> measuring = trace::named(calls(), "showText");
     ASSERT_EQ(measuring.size(), 3u);
-    for (const trace::Call& shown : measuring) EXPECT_EQ(shown.arg(0).asString(), "FPS: 30");
+    for (const trace::Call &shown : measuring)
+        EXPECT_EQ(shown.arg(0).asString(), "FPS: 30");
 
     traceTo("next");
     tickOnce();
@@ -206,5 +214,5 @@ TEST_F(PortHandlers, StartupFailureBoxIsOwnedByTheActiveWindow) {
                        "text=\"Failed to initalize OpenGL\" icon=exclamation buttons=OK");
 }
 
-} // namespace
-} // namespace port
+}  // namespace
+}  // namespace port

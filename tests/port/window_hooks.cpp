@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string environment(const char* name) {
+std::string environment(const char *name) {
     char value[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
     return n > 0 && n < sizeof value ? value : "";
@@ -28,19 +28,23 @@ bool refused(HWND window) {
 }
 
 void logBox(HWND box) {
-    static std::set<HWND> logged; // a box may be activated more than once
+    static std::set<HWND> logged;  // a box may be activated more than once
     const std::string path = environment("QUILLON_BOX_LOG");
-    if (path.empty() || !message_box::isDialog(box) || !logged.insert(box).second) return;
-    if (FILE* f = std::fopen(path.c_str(), "a")) {
+    if (path.empty() || !message_box::isDialog(box) || !logged.insert(box).second)
+        return;
+    if (FILE *f = std::fopen(path.c_str(), "a")) {
         std::fprintf(f, "%s\n", message_box::describe(box).c_str());
         std::fclose(f);
     }
 }
 
-} // namespace
+}  // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK windowHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND && refused(reinterpret_cast<HWND>(wParam))) return 1;
-    if (code == HCBT_ACTIVATE) logBox(reinterpret_cast<HWND>(wParam));
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    windowHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && refused(reinterpret_cast<HWND>(wParam)))
+        return 1;
+    if (code == HCBT_ACTIVATE)
+        logBox(reinterpret_cast<HWND>(wParam));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -5,10 +5,11 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     HMODULE hooks = LoadLibraryA("window_hooks.dll");
-    auto hook = hooks ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
-                            GetProcAddress(hooks, "windowHook")))
+    auto hook = hooks ? reinterpret_cast<HOOKPROC>(
+                            reinterpret_cast<void *>(GetProcAddress(hooks, "windowHook")))
                       : nullptr;
-    if (!hook || !SetWindowsHookExA(WH_CBT, hook, hooks, 0)) return 101;
+    if (!hook || !SetWindowsHookExA(WH_CBT, hook, hooks, 0))
+        return 101;
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -21,7 +22,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, INFINITE, QS_ALLINPUT) !=
            WAIT_OBJECT_0) {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
     }
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);

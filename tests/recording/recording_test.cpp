@@ -43,7 +43,8 @@ protected:
         SetEnvironmentVariableA("KORVANE_FAIL_INIT", nullptr);
         SetEnvironmentVariableA("KORVANE_FAIL_OPENGL", nullptr);
         // Still open in the library: deleted when the process ends.
-        for (const std::string &p : made_) DeleteFileA(p.c_str());
+        for (const std::string &p : made_)
+            DeleteFileA(p.c_str());
     }
     // Points the trace at a new file.
     void freshTrace() {
@@ -75,7 +76,8 @@ struct LineCase {
 
 TEST_F(Recording, WritesOneLinePerCallInTheTraceFormat) {
     const LineCase cases[] = {
-        {"string argument and bool result", [] { init("pipeline.xml"); }, "init(\"pipeline.xml\") = 1"},
+        {"string argument and bool result", [] { init("pipeline.xml"); },
+         "init(\"pipeline.xml\") = 1"},
         {"floats print short when exact", [] { setNodeTransform(2, 0, 2, 0, 0, 0, 0, 1, 1, 1); },
          "setNodeTransform(2, 0, 2, 0, 0, 0, 0, 1, 1, 1) = 1"},
         {"floats print with nine digits", [] { showText("FPS: 30", 0, 0.95f, 0.03f, 0, 1); },
@@ -83,14 +85,20 @@ TEST_F(Recording, WritesOneLinePerCallInTheTraceFormat) {
         {"no arguments, no result", [] { swapBuffers(); }, "swapBuffers()"},
         {"signed integers", [] { resize(-1, 0, 800, -2147483647 - 1); },
          "resize(-1, 0, 800, -2147483648)"},
-        {"unsigned handles", [] { setActiveCamera(0xffffffffu); }, "setActiveCamera(4294967295) = 1"},
+        {"unsigned handles", [] { setActiveCamera(0xffffffffu); },
+         "setActiveCamera(4294967295) = 1"},
         {"escapes", [] { setResourcePath(3, "a\"b\\c\n\x7f\xff~ "); },
          "setResourcePath(3, \"a\\\"b\\\\c\\x0A\\x7F\\xFF~ \")"},
         {"null string", [] { setResourcePath(-1, nullptr); }, "setResourcePath(-1, null)"},
         {"empty string", [] { setResourcePath(0, ""); }, "setResourcePath(0, \"\")"},
-        {"booleans", [] { getNodeChild(1, "x", 2, true); setNodeActivation(5, false); },
+        {"booleans",
+         [] {
+             getNodeChild(1, "x", 2, true);
+             setNodeActivation(5, false);
+         },
          "getNodeChild(1, \"x\", 2, 1) = 0\nsetNodeActivation(5, 0) = 1"},
-        {"output pointers", [] {
+        {"output pointers",
+         [] {
              float t;
              getNodeTransform(2, &t, nullptr, &t, nullptr, nullptr, nullptr, nullptr, nullptr, &t);
          },
@@ -110,7 +118,8 @@ TEST_F(Recording, WritesOneLinePerCallInTheTraceFormat) {
          "setOption(4, 3.40282347e+38) = 1"},
         {"sixteen floats and two words",
          [] { showOverlay(0.75f, 0, 0, 1, 0.75f, 0.2f, 0, 0, 1, 0.2f, 1, 0, 1, 0, 1, 1, 7, 3); },
-         "showOverlay(0.75, 0, 0, 1, 0.75, 0.200000003, 0, 0, 1, 0.200000003, 1, 0, 1, 0, 1, 1, 7, 3)"},
+         "showOverlay(0.75, 0, 0, 1, 0.75, 0.200000003, 0, 0, 1, 0.200000003, 1, 0, 1, 0, 1, 1, 7, "
+         "3)"},
     };
     for (const LineCase &c : cases) {
         freshTrace();
@@ -155,9 +164,8 @@ TEST_F(Recording, SwitchesMakeStartUpFail) {
     EXPECT_FALSE(initOpenGL(42));
     SetEnvironmentVariableA("KORVANE_FAIL_INIT", "0");
     EXPECT_TRUE(init("pipeline.xml"));
-    EXPECT_EQ(text(),
-              "init(\"pipeline.xml\") = 1\ninitOpenGL(42) = 1\ninit(\"pipeline.xml\") = 0\n"
-              "initOpenGL(42) = 1\ninitOpenGL(42) = 0\ninit(\"pipeline.xml\") = 1\n");
+    EXPECT_EQ(text(), "init(\"pipeline.xml\") = 1\ninitOpenGL(42) = 1\ninit(\"pipeline.xml\") = 0\n"
+                      "initOpenGL(42) = 1\ninitOpenGL(42) = 0\ninit(\"pipeline.xml\") = 1\n");
 }
 
 TEST_F(Recording, FollowsTheTraceVariableAtEveryCall) {
@@ -194,9 +202,11 @@ TEST_F(Recording, WithoutTheVariableWritesInTheCurrentFolder) {
 }
 
 TEST_F(Recording, FloatsReadBackExactly) {
-    const float values[] = {0.95f, 0.03f, 1.0f / 3.0f, -123.456f, FLT_MIN, FLT_MAX, FLT_TRUE_MIN,
-                            -FLT_TRUE_MIN * 3, 16777217.0f, 1e-7f, -0.0f, 2048.0f};
-    for (float v : values) setLightParam(4, 1, v);
+    const float values[] = {0.95f,       0.03f,   1.0f / 3.0f,  -123.456f,
+                            FLT_MIN,     FLT_MAX, FLT_TRUE_MIN, -FLT_TRUE_MIN * 3,
+                            16777217.0f, 1e-7f,   -0.0f,        2048.0f};
+    for (float v : values)
+        setLightParam(4, 1, v);
     auto lines = trace::named(calls(), "setLightParam");
     ASSERT_EQ(lines.size(), std::size(values));
     for (size_t i = 0; i < lines.size(); ++i)
@@ -209,9 +219,8 @@ TEST_F(Recording, ReaderParsesEveryKindOfValue) {
     getNodeTransformMatrices(1, nullptr, nullptr);
     auto c = calls();
     ASSERT_EQ(c.size(), 3u);
-    EXPECT_EQ(trace::names(c),
-              (std::vector<std::string>{"setupModelAnimStage", "setResourcePath",
-                                        "getNodeTransformMatrices"}));
+    EXPECT_EQ(trace::names(c), (std::vector<std::string>{"setupModelAnimStage", "setResourcePath",
+                                                         "getNodeTransformMatrices"}));
     EXPECT_EQ(c[0].arg(3).asString(), "Bip01 \"x\"\\\x01");
     EXPECT_FALSE(c[0].arg(4).asBool());
     EXPECT_TRUE(c[0].result->asBool());
@@ -239,7 +248,8 @@ TEST(TraceReader, RefusesMalformedLines) {
         "resize(abc)",
         "render() extra",
     };
-    for (const char *line : bad) EXPECT_FALSE(trace::parseLine(line).has_value()) << line;
+    for (const char *line : bad)
+        EXPECT_FALSE(trace::parseLine(line).has_value()) << line;
     EXPECT_TRUE(trace::parseLine("render()\r").has_value());
     EXPECT_THROW(trace::parse("render()\nrender(\n"), std::runtime_error);
     EXPECT_TRUE(trace::readFile("no such trace file").empty());

@@ -14,28 +14,37 @@ inline std::string quoted(HWND window) {
     char text[1024] = {};
     GetWindowTextA(window, text, sizeof text);
     std::string out = "\"";
-    for (const char* c = text; *c; ++c) {
-        if (*c == '\n') out += "\\n";
-        else if (*c == '\r') out += "\\r";
+    for (const char *c = text; *c; ++c) {
+        if (*c == '\n')
+            out += "\\n";
+        else if (*c == '\r')
+            out += "\\r";
         else {
-            if (*c == '"' || *c == '\\') out += '\\';
+            if (*c == '"' || *c == '\\')
+                out += '\\';
             out += *c;
         }
     }
     return out + "\"";
 }
 
-inline const char* iconName(HICON icon) {
-    struct Known { LPCSTR id; const char* name; };
-    static const Known known[] = {{IDI_EXCLAMATION, "exclamation"}, {IDI_HAND, "hand"},
-                                  {IDI_QUESTION, "question"}, {IDI_ASTERISK, "asterisk"}};
-    for (const Known& k : known) {
-        if (icon == LoadIconA(nullptr, k.id)) return k.name;
+inline const char *iconName(HICON icon) {
+    struct Known {
+        LPCSTR id;
+        const char *name;
+    };
+    static const Known known[] = {{IDI_EXCLAMATION, "exclamation"},
+                                  {IDI_HAND, "hand"},
+                                  {IDI_QUESTION, "question"},
+                                  {IDI_ASTERISK, "asterisk"}};
+    for (const Known &k : known) {
+        if (icon == LoadIconA(nullptr, k.id))
+            return k.name;
     }
     return icon ? "other" : "none";
 }
 
-inline const char* buttonName(int id) {
+inline const char *buttonName(int id) {
     switch (id) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";
@@ -60,7 +69,8 @@ inline std::string describe(HWND box) {
     std::string text = "\"\"", icon = "none", buttons;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         const LONG style = GetWindowLongA(child, GWL_STYLE);
-        if (!(style & WS_VISIBLE)) continue;
+        if (!(style & WS_VISIBLE))
+            continue;
         char name[16] = {};
         GetClassNameA(child, name, sizeof name);
         if (lstrcmpiA(name, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
@@ -68,7 +78,8 @@ inline std::string describe(HWND box) {
         } else if (lstrcmpiA(name, "Static") == 0) {
             text = quoted(child);
         } else if (lstrcmpiA(name, "Button") == 0) {
-            if (!buttons.empty()) buttons += ',';
+            if (!buttons.empty())
+                buttons += ',';
             buttons += buttonName(GetDlgCtrlID(child));
         }
     }
@@ -81,4 +92,4 @@ inline std::string describe(HWND box) {
     return line;
 }
 
-} // namespace message_box
+}  // namespace message_box

@@ -32,21 +32,26 @@ public:
         return offset <= size_ && size <= size_ - offset;
     }
     std::optional<uint16_t> u16(uint64_t offset) const {
-        if (!has(offset, 2)) return std::nullopt;
+        if (!has(offset, 2))
+            return std::nullopt;
         return static_cast<uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
     }
     std::optional<uint32_t> u32(uint64_t offset) const {
-        if (!has(offset, 4)) return std::nullopt;
-        return static_cast<uint32_t>(bytes_[offset]) | static_cast<uint32_t>(bytes_[offset + 1]) << 8 |
+        if (!has(offset, 4))
+            return std::nullopt;
+        return static_cast<uint32_t>(bytes_[offset]) |
+               static_cast<uint32_t>(bytes_[offset + 1]) << 8 |
                static_cast<uint32_t>(bytes_[offset + 2]) << 16 |
                static_cast<uint32_t>(bytes_[offset + 3]) << 24;
     }
     // A zero-terminated string that must end before limit.
     std::optional<std::string> cstring(uint64_t offset, uint64_t limit) const {
-        if (limit > size_) limit = size_;
+        if (limit > size_)
+            limit = size_;
         std::string out;
         for (uint64_t i = offset; i < limit; ++i) {
-            if (bytes_[i] == 0) return out;
+            if (bytes_[i] == 0)
+                return out;
             out += static_cast<char>(bytes_[i]);
         }
         return std::nullopt;
@@ -69,20 +74,25 @@ inline std::optional<ExportNames> readExportNames(const uint8_t *bytes, size_t s
                                                   std::string *error = nullptr) {
     detail::Reader r(bytes, size);
     auto fail = [&](const char *why) -> std::optional<ExportNames> {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return std::nullopt;
     };
 
-    if (r.u16(0) != 0x5a4d) return fail("no MZ header");
+    if (r.u16(0) != 0x5a4d)
+        return fail("no MZ header");
     auto peOffset = r.u32(0x3c);
-    if (!peOffset || r.u32(*peOffset) != 0x00004550u) return fail("no PE signature");
+    if (!peOffset || r.u32(*peOffset) != 0x00004550u)
+        return fail("no PE signature");
     const uint64_t coff = uint64_t{*peOffset} + 4;
     auto sectionCount = r.u16(coff + 2);
     auto optionalSize = r.u16(coff + 16);
-    if (!sectionCount || !optionalSize) return fail("truncated file header");
+    if (!sectionCount || !optionalSize)
+        return fail("truncated file header");
     const uint64_t opt = coff + 20;
     auto magic = r.u16(opt);
-    if (!magic) return fail("truncated optional header");
+    if (!magic)
+        return fail("truncated optional header");
     uint64_t directories;
     if (*magic == 0x10b)
         directories = 96;  // PE32
@@ -95,8 +105,10 @@ inline std::optional<ExportNames> readExportNames(const uint8_t *bytes, size_t s
         return fail("no export directory entry");
     auto exportRva = r.u32(opt + directories);
     auto exportSize = r.u32(opt + directories + 4);
-    if (!exportRva || !exportSize) return fail("truncated data directories");
-    if (*exportRva == 0 || *exportSize == 0) return fail("no export table");
+    if (!exportRva || !exportSize)
+        return fail("truncated data directories");
+    if (*exportRva == 0 || *exportSize == 0)
+        return fail("no export table");
 
     std::vector<detail::Section> sections;
     const uint64_t table = opt + *optionalSize;
@@ -104,7 +116,8 @@ inline std::optional<ExportNames> readExportNames(const uint8_t *bytes, size_t s
         const uint64_t s = table + uint64_t{i} * 40;
         auto vsize = r.u32(s + 8), vaddr = r.u32(s + 12), rawSize = r.u32(s + 16),
              rawOffset = r.u32(s + 20);
-        if (!vsize || !vaddr || !rawSize || !rawOffset) return fail("truncated section table");
+        if (!vsize || !vaddr || !rawSize || !rawOffset)
+            return fail("truncated section table");
         sections.push_back({*vaddr, *vsize, *rawOffset, *rawSize});
     }
     // A virtual address to a file offset, with the end of the data that is in the file.
@@ -130,20 +143,25 @@ inline std::optional<ExportNames> readExportNames(const uint8_t *bytes, size_t s
     ExportNames out;
     uint64_t at, end;
     if (*nameRva != 0) {
-        if (!toFile(*nameRva, at, end)) return fail("DLL name outside the file");
+        if (!toFile(*nameRva, at, end))
+            return fail("DLL name outside the file");
         auto name = r.cstring(at, end);
-        if (!name) return fail("DLL name not terminated");
+        if (!name)
+            return fail("DLL name not terminated");
         out.dllName = *name;
     }
-    if (*nameCount == 0) return out;
+    if (*nameCount == 0)
+        return out;
     uint64_t names, namesEnd;
     if (!toFile(*namesRva, names, namesEnd) || uint64_t{*nameCount} * 4 > namesEnd - names)
         return fail("name pointer table outside the file");
     for (uint32_t i = 0; i < *nameCount; ++i) {
         auto rva = r.u32(names + uint64_t{i} * 4);
-        if (!rva || !toFile(*rva, at, end)) return fail("export name outside the file");
+        if (!rva || !toFile(*rva, at, end))
+            return fail("export name outside the file");
         auto name = r.cstring(at, end);
-        if (!name) return fail("export name not terminated");
+        if (!name)
+            return fail("export name not terminated");
         out.names.push_back(*name);
     }
     return out;

@@ -59,7 +59,8 @@ struct Value {
 
 private:
     void require(Kind k, const char *what) const {
-        if (kind != k) throw std::runtime_error(std::string("trace value is not ") + what);
+        if (kind != k)
+            throw std::runtime_error(std::string("trace value is not ") + what);
     }
 };
 
@@ -76,20 +77,26 @@ struct Call {
     }
 };
 
-inline std::ostream &operator<<(std::ostream &os, const Call &c) { return os << c.line; }
+inline std::ostream &operator<<(std::ostream &os, const Call &c) {
+    return os << c.line;
+}
 
 namespace detail {
 
 inline int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 // Reads one value at s[pos]; leaves pos after it.
 inline bool parseValue(std::string_view s, size_t &pos, Value &out) {
-    if (pos >= s.size()) return false;
+    if (pos >= s.size())
+        return false;
     if (s[pos] == '"') {
         out.kind = Value::Kind::String;
         out.text.clear();
@@ -103,14 +110,17 @@ inline bool parseValue(std::string_view s, size_t &pos, Value &out) {
                 out.text += c;
                 continue;
             }
-            if (++pos >= s.size()) return false;
+            if (++pos >= s.size())
+                return false;
             c = s[pos];
             if (c == '\\' || c == '"') {
                 out.text += c;
             } else if (c == 'x') {
-                if (pos + 2 >= s.size()) return false;
+                if (pos + 2 >= s.size())
+                    return false;
                 int hi = hexDigit(s[pos + 1]), lo = hexDigit(s[pos + 2]);
-                if (hi < 0 || lo < 0) return false;
+                if (hi < 0 || lo < 0)
+                    return false;
                 out.text += static_cast<char>(hi * 16 + lo);
                 pos += 2;
             } else {
@@ -120,10 +130,13 @@ inline bool parseValue(std::string_view s, size_t &pos, Value &out) {
         return false;  // no closing quote
     }
     size_t end = s.find_first_of(",)", pos);
-    if (end == std::string_view::npos) end = s.size();
+    if (end == std::string_view::npos)
+        end = s.size();
     std::string_view word = s.substr(pos, end - pos);
-    while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
-    if (word.empty()) return false;
+    while (!word.empty() && word.back() == ' ')
+        word.remove_suffix(1);
+    if (word.empty())
+        return false;
     if (word == "null") {
         out.kind = Value::Kind::Null;
     } else if (word == "ptr") {
@@ -142,11 +155,13 @@ inline bool parseValue(std::string_view s, size_t &pos, Value &out) {
 
 // Parses one line (without its line end); nothing for a malformed line.
 inline std::optional<Call> parseLine(std::string_view s) {
-    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '\r')
+        s.remove_suffix(1);
     Call call;
     call.line.assign(s);
     size_t open = s.find('(');
-    if (open == 0 || open == std::string_view::npos) return std::nullopt;
+    if (open == 0 || open == std::string_view::npos)
+        return std::nullopt;
     call.name.assign(s.substr(0, open));
     size_t pos = open + 1;
     if (pos < s.size() && s[pos] == ')') {
@@ -154,22 +169,28 @@ inline std::optional<Call> parseLine(std::string_view s) {
     } else {
         for (;;) {
             Value v;
-            if (!detail::parseValue(s, pos, v)) return std::nullopt;
+            if (!detail::parseValue(s, pos, v))
+                return std::nullopt;
             call.args.push_back(std::move(v));
-            if (pos >= s.size()) return std::nullopt;
+            if (pos >= s.size())
+                return std::nullopt;
             if (s[pos] == ')') {
                 ++pos;
                 break;
             }
-            if (s.substr(pos, 2) != ", ") return std::nullopt;
+            if (s.substr(pos, 2) != ", ")
+                return std::nullopt;
             pos += 2;
         }
     }
-    if (pos == s.size()) return call;
-    if (s.substr(pos, 3) != " = ") return std::nullopt;
+    if (pos == s.size())
+        return call;
+    if (s.substr(pos, 3) != " = ")
+        return std::nullopt;
     pos += 3;
     Value result;
-    if (!detail::parseValue(s, pos, result) || pos != s.size()) return std::nullopt;
+    if (!detail::parseValue(s, pos, result) || pos != s.size())
+        return std::nullopt;
     call.result = std::move(result);
     return call;
 }
@@ -183,7 +204,8 @@ inline std::vector<Call> parse(std::string_view text) {
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
         ++lineNo;
-        if (line.empty() || line == "\r") continue;
+        if (line.empty() || line == "\r")
+            continue;
         auto call = parseLine(line);
         if (!call)
             throw std::runtime_error("malformed trace line " + std::to_string(lineNo) + ": " +
@@ -196,7 +218,8 @@ inline std::vector<Call> parse(std::string_view text) {
 // A missing file reads as an empty trace: no call was made.
 inline std::vector<Call> readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    if (!in)
+        return {};
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return parse(text);
 }
@@ -204,13 +227,15 @@ inline std::vector<Call> readFile(const std::string &path) {
 inline std::vector<Call> named(const std::vector<Call> &calls, std::string_view name) {
     std::vector<Call> out;
     for (const Call &c : calls)
-        if (c.name == name) out.push_back(c);
+        if (c.name == name)
+            out.push_back(c);
     return out;
 }
 
 inline std::vector<std::string> names(const std::vector<Call> &calls) {
     std::vector<std::string> out;
-    for (const Call &c : calls) out.push_back(c.name);
+    for (const Call &c : calls)
+        out.push_back(c.name);
     return out;
 }
 

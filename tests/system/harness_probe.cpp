@@ -69,16 +69,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_CLOSE:
         logLine("close");
         logLine("exit %d", probe.closeCode);
         DestroyWindow(hwnd);
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(probe.closeCode);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(probe.closeCode); return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -93,8 +90,10 @@ int consoleMode(const char *text, int code) {
     WriteConsoleA(out, text, static_cast<DWORD>(std::strlen(text)), &n, nullptr);
     for (;;) {
         INPUT_RECORD record;
-        if (!ReadConsoleInputA(in, &record, 1, &n) || n == 0) return 100;
-        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return code;
+        if (!ReadConsoleInputA(in, &record, 1, &n) || n == 0)
+            return 100;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return code;
     }
 }
 
@@ -108,7 +107,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     probe.log = std::fopen("events.txt", "w");
-    if (!probe.log) return 3;
+    if (!probe.log)
+        return 3;
     unsigned long rgb = std::strtoul(argv[2], nullptr, 16);
     probe.colour = RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
     probe.escCode = std::atoi(argv[3]);
@@ -125,7 +125,8 @@ int main(int argc, char **argv) {
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
     HWND hwnd = CreateWindowA("HarnessProbe", argv[1], WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
                               r.bottom - r.top, nullptr, nullptr, instance, nullptr);
-    if (!hwnd) return 4;
+    if (!hwnd)
+        return 4;
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
     logLine("open");

@@ -36,7 +36,8 @@ public:
 
 private:
     // Made before anything is reserved.
-    std::unique_ptr<std::array<void *, 1 << 16>> blocks_ = std::make_unique<std::array<void *, 1 << 16>>();
+    std::unique_ptr<std::array<void *, 1 << 16>> blocks_ =
+        std::make_unique<std::array<void *, 1 << 16>>();
     size_t count_ = 0;
 };
 

@@ -25,8 +25,8 @@ TEST(InitOpenGL, MakesACurrentDoubleBufferedContextOfAtLeast2_0) {
     EXPECT_EQ(wglGetCurrentDC(), window.dc());
 
     int major = 0, minor = 0;
-    ASSERT_TRUE(kvu::parseGlVersion(reinterpret_cast<const char *>(glGetString(GL_VERSION)), major,
-                                    minor));
+    ASSERT_TRUE(
+        kvu::parseGlVersion(reinterpret_cast<const char *>(glGetString(GL_VERSION)), major, minor));
     EXPECT_GE(major, 2);
     GLint depthBits = 0, stencilBits = 0;
     GLboolean doubleBuffered = GL_FALSE;
@@ -43,7 +43,8 @@ TEST(InitOpenGL, MakesACurrentDoubleBufferedContextOfAtLeast2_0) {
 
 TEST(InitOpenGL, RefusesWhatIsNotAWindowDcAndLeavesNoContext) {
     HDC memoryDc = CreateCompatibleDC(nullptr);
-    HWND gone = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND gone =
+        CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HDC goneDc = GetDC(gone);
     ReleaseDC(gone, goneDc);
     DestroyWindow(gone);

@@ -79,7 +79,8 @@ class ResourceLoaderTest : public testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
-               ("kvu-loader-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kvu-loader-" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         content = root / "content";
         fs::create_directories(content);

@@ -110,7 +110,8 @@ TEST_F(EngineSmokeTest, AReloadedMaterialBindsTexturesByItsNewSamplerList) {
     auto shownWith = [&](const char *first, const char *second) {
         const std::string xml = std::string("<Material><Shader source=\"overlay.shader.xml\"/>") +
                                 "<Sampler name=\"" + first + "\" map=\"smoke_quad.tga\"/>" +
-                                "<Sampler name=\"" + second + "\" map=\"smoke_font.tga\"/></Material>";
+                                "<Sampler name=\"" + second +
+                                "\" map=\"smoke_font.tga\"/></Material>";
         EXPECT_TRUE(loadResource(materials.quad, xml.data(), static_cast<uint32_t>(xml.size())));
         kvu_smoke::requestOverlays(materials);
         present();

@@ -95,7 +95,8 @@ inline bool writeContent(const fs::path &root, const fs::path &bin, const fs::pa
     fs::path realFont = bin / "content" / "materials" / "font.material.xml";
     if (fs::exists(realFont)) {
         std::string xml = slurp(realFont);
-        auto desc = kv::formats::parseMaterial(reinterpret_cast<const uint8_t *>(xml.data()), xml.size());
+        auto desc =
+            kv::formats::parseMaterial(reinterpret_cast<const uint8_t *>(xml.data()), xml.size());
         if (desc && !desc->samplers.empty())
             sampler = desc->samplers.front().first;
     }
@@ -103,9 +104,12 @@ inline bool writeContent(const fs::path &root, const fs::path &bin, const fs::pa
     for (const char *name : {"smoke_font", "smoke_quad"}) {
         ok = spit(content / "materials" / (std::string(name) + ".material.xml"),
                   "<Material><Shader source=\"overlay.shader.xml\"/><Sampler name=\"" + sampler +
-                      "\" map=\"" + name + ".tga\"/></Material>") && ok;
+                      "\" map=\"" + name + ".tga\"/></Material>") &&
+             ok;
     }
-    ok = writeTexture(content / "textures" / "smoke_font.tga", kFontEdge, kFontEdge, fontTexels()) && ok;
+    ok =
+        writeTexture(content / "textures" / "smoke_font.tga", kFontEdge, kFontEdge, fontTexels()) &&
+        ok;
     ok = writeTexture(content / "textures" / "smoke_quad.tga", 4, 4, quadTexels()) && ok;
     return spit(root / "pipeline.xml", slurp(fixtures / "pipeline.xml")) && ok;
 }

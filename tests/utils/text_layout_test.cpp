@@ -14,7 +14,7 @@ TEST(GlyphCell, MapsBytesToGridCellsRowByRowFromTheTop) {
         unsigned char byte;
         int col, row;
     };
-    const Case cases[] = {{0, 0, 0}, {15, 15, 0}, {16, 0, 1}, {'A', 1, 4}, {'0', 0, 3},
+    const Case cases[] = {{0, 0, 0},   {15, 15, 0},   {16, 0, 1},   {'A', 1, 4},   {'0', 0, 3},
                           {' ', 0, 2}, {0x7F, 15, 7}, {0x80, 0, 8}, {0xFF, 15, 15}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.byte));

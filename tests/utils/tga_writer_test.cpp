@@ -32,11 +32,12 @@ TEST(TgaWriter, RoundTripsThroughAnIndependentDecoder) {
         size_t size = kv::formats::tgaEncodedSize(c.w, c.h, c.bpp);
         ASSERT_EQ(size, 18 + px.size());
         std::vector<unsigned char> file(size);
-        kv::formats::encodeTga(px.data(), c.w, c.h, c.bpp, kv::formats::TgaRows::BottomFirst, file.data());
+        kv::formats::encodeTga(px.data(), c.w, c.h, c.bpp, kv::formats::TgaRows::BottomFirst,
+                               file.data());
 
         int w = 0, h = 0, n = 0;
-        unsigned char *decoded = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n,
-                                                       int(channels));
+        unsigned char *decoded =
+            stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &n, int(channels));
         ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
         EXPECT_EQ(uint32_t(w), c.w);
         EXPECT_EQ(uint32_t(h), c.h);
@@ -56,16 +57,16 @@ TEST(TgaWriter, RoundTripsThroughAnIndependentDecoder) {
 
 TEST(TgaWriter, TheEnginesReaderDecodesItUpright) {
     // 3x2 BGRA, top row first: red, green, blue / white, black, half-transparent grey.
-    const unsigned char bgra[] = {0, 0, 255, 255,   0, 255, 0, 255,   255, 0, 0, 255,
-                                  255, 255, 255, 255, 0, 0, 0, 255,   128, 128, 128, 128};
+    const unsigned char bgra[] = {0,   0,   255, 255, 0, 255, 0, 255, 255, 0,   0,   255,
+                                  255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 128};
     std::vector<unsigned char> file(kv::formats::tgaEncodedSize(3, 2, 32));
     kv::formats::encodeTga(bgra, 3, 2, 32, kv::formats::TgaRows::BottomFirst, file.data());
     auto image = kv::formats::parseTga(file.data(), file.size());
     ASSERT_TRUE(image.has_value());
     ASSERT_EQ(image->width, 3u);
     ASSERT_EQ(image->height, 2u);
-    const std::vector<uint8_t> rgba = {255, 0, 0, 255,     0, 255, 0, 255,   0, 0, 255, 255,
-                                       255, 255, 255, 255, 0, 0, 0, 255,     128, 128, 128, 128};
+    const std::vector<uint8_t> rgba = {255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
+                                       255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 128};
     EXPECT_EQ(image->rgba, rgba);
 }
 
@@ -73,11 +74,11 @@ TEST(TgaWriter, HeaderDeclaresTrueColourAndAlphaBits) {
     auto px = patternPixels(300, 2, 4);
     std::vector<unsigned char> file(kv::formats::tgaEncodedSize(300, 2, 32));
     kv::formats::encodeTga(px.data(), 300, 2, 32, kv::formats::TgaRows::BottomFirst, file.data());
-    EXPECT_EQ(file[2], 2);             // uncompressed true colour
+    EXPECT_EQ(file[2], 2);  // uncompressed true colour
     EXPECT_EQ(file[12] | file[13] << 8, 300);
     EXPECT_EQ(file[14] | file[15] << 8, 2);
     EXPECT_EQ(file[16], 32);
-    EXPECT_EQ(file[17], 8);            // 8 alpha bits, bottom-left origin
+    EXPECT_EQ(file[17], 8);  // 8 alpha bits, bottom-left origin
 }
 
 TEST(TgaWriter, RefusesImagesItCannotEncode) {
@@ -85,9 +86,12 @@ TEST(TgaWriter, RefusesImagesItCannotEncode) {
         const char *what;
         uint32_t w, h, bpp;
     };
-    const Case cases[] = {{"zero width", 0, 4, 32},        {"zero height", 4, 0, 24},
-                          {"8 bits", 4, 4, 8},             {"16 bits", 4, 4, 16},
-                          {"bytes, not bits", 4, 4, 4},    {"edge over 16 bits", 65536, 1, 24},
+    const Case cases[] = {{"zero width", 0, 4, 32},
+                          {"zero height", 4, 0, 24},
+                          {"8 bits", 4, 4, 8},
+                          {"16 bits", 4, 4, 16},
+                          {"bytes, not bits", 4, 4, 4},
+                          {"edge over 16 bits", 65536, 1, 24},
                           {"pixels over the cap", 65535, 65535, 32}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,16 +43,16 @@ struct AnimationData {
     std::vector<AnimationTrack> tracks;
 };
 
-std::optional<AnimationData> parseAnimation(const uint8_t* data, size_t size,
-                                            FormatError* error = nullptr);
+std::optional<AnimationData> parseAnimation(const uint8_t *data, size_t size,
+                                            FormatError *error = nullptr);
 
 // Empty result when the data breaks the rules above.
-std::vector<uint8_t> writeAnimation(const AnimationData& animation);
+std::vector<uint8_t> writeAnimation(const AnimationData &animation);
 
 // The track's frame at any time (looping, linear blend with normalised
 // quaternion interpolation along the shorter arc); nearest frame when fast.
 // Finite for every track the parser accepts.
-JointFrame sampleTrack(const AnimationTrack& track, uint32_t frameCount, float time,
+JointFrame sampleTrack(const AnimationTrack &track, uint32_t frameCount, float time,
                        bool nearest = false);
 
 }  // namespace kv::formats

@@ -32,21 +32,21 @@ inline constexpr uint32_t kMaxIndices = 4u << 20;
 inline constexpr uint32_t kMaxJoints = 256;
 
 struct GeometryData {
-    std::vector<float> positions, normals, texCoords;  // 3, 3, 2 per vertex
-    std::vector<uint8_t> jointIndices;                 // 4 per vertex, empty when unskinned
-    std::vector<float> jointWeights;                   // 4 per vertex, empty when unskinned
-    std::vector<uint32_t> indices;                     // triangle list
+    std::vector<float> positions, normals, texCoords;        // 3, 3, 2 per vertex
+    std::vector<uint8_t> jointIndices;                       // 4 per vertex, empty when unskinned
+    std::vector<float> jointWeights;                         // 4 per vertex, empty when unskinned
+    std::vector<uint32_t> indices;                           // triangle list
     std::vector<std::array<float, 16>> inverseBindMatrices;  // one per joint
 
     uint32_t vertexCount() const { return static_cast<uint32_t>(positions.size() / 3); }
     bool skinned() const { return !jointIndices.empty(); }
 };
 
-std::optional<GeometryData> parseGeometry(const uint8_t* data, size_t size,
-                                          FormatError* error = nullptr);
+std::optional<GeometryData> parseGeometry(const uint8_t *data, size_t size,
+                                          FormatError *error = nullptr);
 
 // Serialises geometry that satisfies the rules above (checked: an inconsistent
 // GeometryData gives an empty result).
-std::vector<uint8_t> writeGeometry(const GeometryData& geometry);
+std::vector<uint8_t> writeGeometry(const GeometryData &geometry);
 
 }  // namespace kv::formats

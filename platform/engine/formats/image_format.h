@@ -19,10 +19,10 @@ struct Image {
     std::vector<uint8_t> rgba;  // width * height * 4, top row first
 };
 
-std::optional<Image> parseTga(const uint8_t* data, size_t size, FormatError* error = nullptr);
+std::optional<Image> parseTga(const uint8_t *data, size_t size, FormatError *error = nullptr);
 
 // Uncompressed 32-bit, top-left origin; empty result for an inconsistent image.
-std::vector<uint8_t> writeTga(const Image& image);
+std::vector<uint8_t> writeTga(const Image &image);
 
 // The one TGA encoder, behind writeTga and both builds' createTGAImage: raw
 // BGR or BGRA rows, top row first, as an uncompressed true-colour file.
@@ -39,7 +39,7 @@ enum class TgaRows { BottomFirst, TopFirst };
 size_t tgaEncodedSize(uint32_t width, uint32_t height, uint32_t bpp);
 
 // Writes tgaEncodedSize bytes to out.
-void encodeTga(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bpp, TgaRows rows,
-               uint8_t* out);
+void encodeTga(const uint8_t *pixels, uint32_t width, uint32_t height, uint32_t bpp, TgaRows rows,
+               uint8_t *out);
 
 }  // namespace kv::formats

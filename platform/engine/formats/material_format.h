@@ -28,7 +28,7 @@ struct MaterialDesc {
 
 inline constexpr size_t kMaxMaterialEntries = 64;
 
-std::optional<MaterialDesc> parseMaterial(const uint8_t* data, size_t size,
-                                          FormatError* error = nullptr);
+std::optional<MaterialDesc> parseMaterial(const uint8_t *data, size_t size,
+                                          FormatError *error = nullptr);
 
 }  // namespace kv::formats

@@ -42,7 +42,7 @@ struct PipelineDesc {
 inline constexpr size_t kMaxPipelineCommands = 256;
 inline constexpr size_t kMaxPipelineStages = 64;
 
-std::optional<PipelineDesc> parsePipeline(const uint8_t* data, size_t size,
-                                          FormatError* error = nullptr);
+std::optional<PipelineDesc> parsePipeline(const uint8_t *data, size_t size,
+                                          FormatError *error = nullptr);
 
 }  // namespace kv::formats

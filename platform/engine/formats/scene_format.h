@@ -47,8 +47,8 @@ struct SceneNodeDesc {
     std::string geometry;  // Model: geometry resource name
     std::string material;  // Mesh: material resource name
     uint32_t batchStart = 0, batchCount = 0, vertRStart = 0, vertREnd = 0;  // Mesh
-    uint32_t jointIndex = 0;  // Joint
-    float minDist = 0, maxDist = kNoMaxDist;  // Group
+    uint32_t jointIndex = 0;                                                // Joint
+    float minDist = 0, maxDist = kNoMaxDist;                                // Group
 };
 
 struct SceneDesc {
@@ -57,16 +57,16 @@ struct SceneDesc {
 
 inline constexpr size_t kMaxSceneNodes = 65536;
 
-std::optional<SceneDesc> parseScene(const uint8_t* data, size_t size, FormatError* error = nullptr);
+std::optional<SceneDesc> parseScene(const uint8_t *data, size_t size, FormatError *error = nullptr);
 
 // Writes a scene the parser reads back as the same SceneDesc.
-std::string writeScene(const SceneDesc& scene);
+std::string writeScene(const SceneDesc &scene);
 
 // The index of the Model node that a Mesh or Joint node belongs to, or -1.
-int owningModel(const SceneDesc& scene, size_t nodeIndex);
+int owningModel(const SceneDesc &scene, size_t nodeIndex);
 
 // Whether a Mesh's batch and vertex range fit the geometry, and every index of
 // its batch lies in its vertex range; a Joint's index fits the geometry's joints.
-bool nodeFitsGeometry(const SceneNodeDesc& node, const GeometryData& geometry);
+bool nodeFitsGeometry(const SceneNodeDesc &node, const GeometryData &geometry);
 
 }  // namespace kv::formats

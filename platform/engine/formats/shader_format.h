@@ -33,13 +33,13 @@ struct ShaderDesc {
     std::vector<std::string> includes;
     std::vector<ShaderContextDesc> contexts;
 
-    const ShaderContextDesc* findContext(std::string_view id) const;
+    const ShaderContextDesc *findContext(std::string_view id) const;
 };
 
 inline constexpr size_t kMaxShaderContexts = 32;
 inline constexpr size_t kMaxShaderIncludes = 32;
 
-std::optional<ShaderDesc> parseShader(const uint8_t* data, size_t size,
-                                      FormatError* error = nullptr);
+std::optional<ShaderDesc> parseShader(const uint8_t *data, size_t size,
+                                      FormatError *error = nullptr);
 
 }  // namespace kv::formats

@@ -9,22 +9,23 @@ namespace kv::formats::detail {
 
 namespace {
 
-bool startsWith(const char* p, const char* end, std::string_view s) {
+bool startsWith(const char *p, const char *end, std::string_view s) {
     return static_cast<size_t>(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
 }
 
 bool isXmlChar(uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // At "&#": whether a whole character reference follows and names a character
 // XML allows. rapidxml would decode "&#;" as NUL, read letters as decimal
 // digits and let a long number wrap around, so it never sees one that fails.
-bool characterReferenceOk(const char* p, const char* end) {
+bool characterReferenceOk(const char *p, const char *end) {
     p += 2;
     const bool hex = p < end && *p == 'x';
-    if (hex) ++p;
+    if (hex)
+        ++p;
     uint32_t code = 0;
     int digits = 0;
     for (; p < end && *p != ';'; ++p, ++digits) {
@@ -39,7 +40,8 @@ bool characterReferenceOk(const char* p, const char* end) {
             return false;
         }
         code = code * (hex ? 16 : 10) + uint32_t(d);
-        if (code > 0x10FFFF) return false;
+        if (code > 0x10FFFF)
+            return false;
     }
     return p < end && digits > 0 && isXmlChar(code);
 }
@@ -47,37 +49,44 @@ bool characterReferenceOk(const char* p, const char* end) {
 // An upper bound of the element nesting depth, and every character reference
 // sound. Comments, CDATA, processing instructions and declarations are skipped
 // so their text cannot count towards the depth.
-bool markupWithin(const char* p, const char* end, int maxDepth) {
+bool markupWithin(const char *p, const char *end, int maxDepth) {
     int depth = 0;
     while (p < end) {
         if (*p != '<') {
-            if (startsWith(p, end, "&#") && !characterReferenceOk(p, end)) return false;
+            if (startsWith(p, end, "&#") && !characterReferenceOk(p, end))
+                return false;
             ++p;
             continue;
         }
         if (startsWith(p, end, "<!--")) {
-            const char* q = p + 4;
-            while (q < end && !startsWith(q, end, "-->")) ++q;
+            const char *q = p + 4;
+            while (q < end && !startsWith(q, end, "-->"))
+                ++q;
             p = q < end ? q + 3 : end;
         } else if (startsWith(p, end, "<![CDATA[")) {
-            const char* q = p + 9;
-            while (q < end && !startsWith(q, end, "]]>")) ++q;
+            const char *q = p + 9;
+            while (q < end && !startsWith(q, end, "]]>"))
+                ++q;
             p = q < end ? q + 3 : end;
         } else if (startsWith(p, end, "</")) {
-            if (depth > 0) --depth;
+            if (depth > 0)
+                --depth;
             p += 2;
         } else if (startsWith(p, end, "<?") || startsWith(p, end, "<!")) {
             p += 2;
         } else {
             ++depth;
-            if (depth > maxDepth) return false;
+            if (depth > maxDepth)
+                return false;
             // Find the end of the tag; a self-closing tag does not nest.
-            const char* q = p + 1;
+            const char *q = p + 1;
             char quote = 0;
             while (q < end) {
-                if (startsWith(q, end, "&#") && !characterReferenceOk(q, end)) return false;
+                if (startsWith(q, end, "&#") && !characterReferenceOk(q, end))
+                    return false;
                 if (quote) {
-                    if (*q == quote) quote = 0;
+                    if (*q == quote)
+                        quote = 0;
                 } else if (*q == '"' || *q == '\'') {
                     quote = *q;
                 } else if (*q == '>') {
@@ -85,7 +94,8 @@ bool markupWithin(const char* p, const char* end, int maxDepth) {
                 }
                 ++q;
             }
-            if (q < end && q > p + 1 && q[-1] == '/') --depth;
+            if (q < end && q > p + 1 && q[-1] == '/')
+                --depth;
             p = q < end ? q + 1 : end;
         }
     }
@@ -93,30 +103,33 @@ bool markupWithin(const char* p, const char* end, int maxDepth) {
 }
 
 std::string_view trim(std::string_view s) {
-    const char* ws = " \t\r\n";
+    const char *ws = " \t\r\n";
     const size_t b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
+    if (b == std::string_view::npos)
+        return {};
     const size_t e = s.find_last_not_of(ws);
     return s.substr(b, e - b + 1);
 }
 
-bool toFloat(std::string_view s, float& out) {
+bool toFloat(std::string_view s, float &out) {
     s = trim(s);
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     float v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
+        return false;
     out = v;
     return true;
 }
 
-std::string_view valueOf(const rapidxml::xml_attribute<char>* a) {
+std::string_view valueOf(const rapidxml::xml_attribute<char> *a) {
     return std::string_view(a->value(), a->value_size());
 }
 
 }  // namespace
 
-bool XmlInput::parse(const uint8_t* data, size_t size, int maxDepth, FormatError& error) {
+bool XmlInput::parse(const uint8_t *data, size_t size, int maxDepth, FormatError &error) {
     if (!data || size == 0) {
         error = FormatError::Empty;
         return false;
@@ -130,7 +143,7 @@ bool XmlInput::parse(const uint8_t* data, size_t size, int maxDepth, FormatError
         error = FormatError::MalformedXml;
         return false;
     }
-    const char* begin = reinterpret_cast<const char*>(data);
+    const char *begin = reinterpret_cast<const char *>(data);
     if (!markupWithin(begin, begin + size, maxDepth)) {
         error = FormatError::MalformedXml;
         return false;
@@ -140,19 +153,22 @@ bool XmlInput::parse(const uint8_t* data, size_t size, int maxDepth, FormatError
         text_.push_back('\0');
         doc_.clear();
         doc_.parse<rapidxml::parse_default>(text_.data());
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         error = FormatError::MalformedXml;
         return false;
     }
     return true;
 }
 
-XmlNode* XmlInput::root(std::string_view name, FormatError& error) const { return root({name}, error); }
+XmlNode *XmlInput::root(std::string_view name, FormatError &error) const {
+    return root({name}, error);
+}
 
-XmlNode* XmlInput::root(std::initializer_list<std::string_view> names, FormatError& error) const {
-    XmlNode* found = nullptr;
-    for (XmlNode* n = doc_.first_node(); n; n = n->next_sibling()) {
-        if (n->type() != rapidxml::node_element) continue;
+XmlNode *XmlInput::root(std::initializer_list<std::string_view> names, FormatError &error) const {
+    XmlNode *found = nullptr;
+    for (XmlNode *n = doc_.first_node(); n; n = n->next_sibling()) {
+        if (n->type() != rapidxml::node_element)
+            continue;
         if (found) {
             error = FormatError::MalformedXml;
             return nullptr;
@@ -161,23 +177,30 @@ XmlNode* XmlInput::root(std::initializer_list<std::string_view> names, FormatErr
     }
     if (found)
         for (std::string_view name : names)
-            if (nameOf(found) == name) return found;
+            if (nameOf(found) == name)
+                return found;
     error = FormatError::MissingElement;
     return nullptr;
 }
 
-std::string_view nameOf(const XmlNode* node) { return std::string_view(node->name(), node->name_size()); }
+std::string_view nameOf(const XmlNode *node) {
+    return std::string_view(node->name(), node->name_size());
+}
 
-bool hasAttribute(const XmlNode* node, const char* attr) { return node->first_attribute(attr) != nullptr; }
+bool hasAttribute(const XmlNode *node, const char *attr) {
+    return node->first_attribute(attr) != nullptr;
+}
 
-bool readString(const XmlNode* node, const char* attr, std::string& out) {
-    if (const auto* a = node->first_attribute(attr)) out.assign(valueOf(a));
+bool readString(const XmlNode *node, const char *attr, std::string &out) {
+    if (const auto *a = node->first_attribute(attr))
+        out.assign(valueOf(a));
     return true;
 }
 
-bool readName(const XmlNode* node, const char* attr, std::string& out, FormatError& error) {
-    const auto* a = node->first_attribute(attr);
-    if (!a) return true;
+bool readName(const XmlNode *node, const char *attr, std::string &out, FormatError &error) {
+    const auto *a = node->first_attribute(attr);
+    if (!a)
+        return true;
     if (!isPlainName(valueOf(a))) {
         error = FormatError::BadValue;
         return false;
@@ -186,9 +209,10 @@ bool readName(const XmlNode* node, const char* attr, std::string& out, FormatErr
     return true;
 }
 
-bool readFloat(const XmlNode* node, const char* attr, float& out, FormatError& error) {
-    const auto* a = node->first_attribute(attr);
-    if (!a) return true;
+bool readFloat(const XmlNode *node, const char *attr, float &out, FormatError &error) {
+    const auto *a = node->first_attribute(attr);
+    if (!a)
+        return true;
     if (!toFloat(valueOf(a), out)) {
         error = FormatError::BadValue;
         return false;
@@ -196,9 +220,10 @@ bool readFloat(const XmlNode* node, const char* attr, float& out, FormatError& e
     return true;
 }
 
-bool readUint(const XmlNode* node, const char* attr, uint32_t& out, FormatError& error) {
-    const auto* a = node->first_attribute(attr);
-    if (!a) return true;
+bool readUint(const XmlNode *node, const char *attr, uint32_t &out, FormatError &error) {
+    const auto *a = node->first_attribute(attr);
+    if (!a)
+        return true;
     const std::string_view s = trim(valueOf(a));
     uint32_t v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -210,9 +235,10 @@ bool readUint(const XmlNode* node, const char* attr, uint32_t& out, FormatError&
     return true;
 }
 
-bool readBool(const XmlNode* node, const char* attr, bool& out, FormatError& error) {
-    const auto* a = node->first_attribute(attr);
-    if (!a) return true;
+bool readBool(const XmlNode *node, const char *attr, bool &out, FormatError &error) {
+    const auto *a = node->first_attribute(attr);
+    if (!a)
+        return true;
     const std::string_view s = trim(valueOf(a));
     if (s == "true" || s == "1") {
         out = true;
@@ -225,25 +251,28 @@ bool readBool(const XmlNode* node, const char* attr, bool& out, FormatError& err
     return true;
 }
 
-bool parseFloatList(std::string_view text, float* out, size_t count) {
+bool parseFloatList(std::string_view text, float *out, size_t count) {
     size_t n = 0;
     size_t pos = 0;
-    const char* ws = " \t\r\n";
+    const char *ws = " \t\r\n";
     while (true) {
         const size_t b = text.find_first_not_of(ws, pos);
-        if (b == std::string_view::npos) break;
+        if (b == std::string_view::npos)
+            break;
         size_t e = text.find_first_of(ws, b);
-        if (e == std::string_view::npos) e = text.size();
-        if (n == count || !toFloat(text.substr(b, e - b), out[n])) return false;
+        if (e == std::string_view::npos)
+            e = text.size();
+        if (n == count || !toFloat(text.substr(b, e - b), out[n]))
+            return false;
         ++n;
         pos = e;
     }
     return n == count;
 }
 
-std::string elementText(const XmlNode* node) {
+std::string elementText(const XmlNode *node) {
     std::string text;
-    for (const XmlNode* c = node->first_node(); c; c = c->next_sibling()) {
+    for (const XmlNode *c = node->first_node(); c; c = c->next_sibling()) {
         if (c->type() == rapidxml::node_data || c->type() == rapidxml::node_cdata)
             text.append(c->value(), c->value_size());
     }
@@ -269,7 +298,8 @@ std::string escapeAttribute(std::string_view text) {
 std::string formatFloat(float value) {
     char buf[32];
     const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec != std::errc()) return "0";
+    if (ec != std::errc())
+        return "0";
     return std::string(buf, ptr);
 }
 

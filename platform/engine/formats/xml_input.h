@@ -23,34 +23,34 @@ inline constexpr size_t kMaxXmlBytes = 16u << 20;
 class XmlInput {
 public:
     // Parses the text; on failure returns false with the error set.
-    bool parse(const uint8_t* data, size_t size, int maxDepth, FormatError& error);
+    bool parse(const uint8_t *data, size_t size, int maxDepth, FormatError &error);
     // The single top element, checked against the expected name.
-    XmlNode* root(std::string_view name, FormatError& error) const;
+    XmlNode *root(std::string_view name, FormatError &error) const;
     // The single top element, which may bear any of the names.
-    XmlNode* root(std::initializer_list<std::string_view> names, FormatError& error) const;
+    XmlNode *root(std::initializer_list<std::string_view> names, FormatError &error) const;
 
 private:
     std::vector<char> text_;
     rapidxml::xml_document<char> doc_;
 };
 
-std::string_view nameOf(const XmlNode* node);
+std::string_view nameOf(const XmlNode *node);
 
 // Attribute readers: an absent attribute leaves the value and returns true;
 // a present one that does not parse sets error and returns false.
-bool readString(const XmlNode* node, const char* attr, std::string& out);
+bool readString(const XmlNode *node, const char *attr, std::string &out);
 // A name (see isPlainName); one with a control character sets BadValue.
-bool readName(const XmlNode* node, const char* attr, std::string& out, FormatError& error);
-bool readFloat(const XmlNode* node, const char* attr, float& out, FormatError& error);
-bool readUint(const XmlNode* node, const char* attr, uint32_t& out, FormatError& error);
-bool readBool(const XmlNode* node, const char* attr, bool& out, FormatError& error);
-bool hasAttribute(const XmlNode* node, const char* attr);
+bool readName(const XmlNode *node, const char *attr, std::string &out, FormatError &error);
+bool readFloat(const XmlNode *node, const char *attr, float &out, FormatError &error);
+bool readUint(const XmlNode *node, const char *attr, uint32_t &out, FormatError &error);
+bool readBool(const XmlNode *node, const char *attr, bool &out, FormatError &error);
+bool hasAttribute(const XmlNode *node, const char *attr);
 
 // Whitespace-separated finite floats, exactly count of them.
-bool parseFloatList(std::string_view text, float* out, size_t count);
+bool parseFloatList(std::string_view text, float *out, size_t count);
 
 // The text and CDATA content of an element, concatenated.
-std::string elementText(const XmlNode* node);
+std::string elementText(const XmlNode *node);
 
 // Escapes text for an attribute value in double quotes.
 std::string escapeAttribute(std::string_view text);

@@ -10,14 +10,14 @@
 
 namespace guikit {
 
-using WindowId = uint32_t; // 0: no window
+using WindowId = uint32_t;  // 0: no window
 constexpr WindowId NoWindow = 0;
 
 enum class EventId : uint32_t {
-    Timer = 1, // parameters: timer id
-    KeyUp = 2, // parameters: virtual-key code, then the message's lParam
-    Open = 3,  // parameters: none
-    Close = 4, // parameters: none
+    Timer = 1,  // parameters: timer id
+    KeyUp = 2,  // parameters: virtual-key code, then the message's lParam
+    Open = 3,   // parameters: none
+    Close = 4,  // parameters: none
 };
 
 // A handler gets the window, the event and the event's parameter list; the list
@@ -96,4 +96,4 @@ bool windowExists(WindowId window);
 // and for callers that must hand the window to Win32 themselves.
 uint32_t nativeHandle(WindowId window);
 
-} // namespace guikit
+}  // namespace guikit
