@@ -9,6 +9,10 @@ function(quillon_use_googletest)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # Every test executable waits at its exit for the threads it made to
+    # finish starting (GoogleTest's own among them): Wine can crash a process
+    # that ends before then.
+    target_sources(gtest_main INTERFACE ${CMAKE_SOURCE_DIR}/tests/support/thread_start_wait.cpp)
   endif()
 endfunction()
 
