@@ -36,11 +36,22 @@ struct GpuTexture {
 };
 
 // The uniforms the renderer sets itself, by the names the shaders declare.
-#define KV_RENDERER_UNIFORMS(X)                                                                    \
-    X(viewProjMatrix)                                                                              \
-    X(worldMatrix) X(cameraPosition) X(jointMatrices) X(lightCount) X(lightPosition)               \
-        X(lightDirection) X(lightColor) X(lightRadius) X(lightCosCutoff) X(shadowMatrix)           \
-            X(shadowParams) X(shadowMap)
+// clang-format off
+#define KV_RENDERER_UNIFORMS(X) \
+    X(viewProjMatrix) \
+    X(worldMatrix) \
+    X(cameraPosition) \
+    X(jointMatrices) \
+    X(lightCount) \
+    X(lightPosition) \
+    X(lightDirection) \
+    X(lightColor) \
+    X(lightRadius) \
+    X(lightCosCutoff) \
+    X(shadowMatrix) \
+    X(shadowParams) \
+    X(shadowMap)
+// clang-format on
 
 // Their locations in one program, looked up when it is linked; -1 for those
 // it does not declare.
