@@ -4,6 +4,27 @@
 
 namespace quillon::content {
 
+namespace {
+
+// The corners of a tapered box: bottom ring then top ring, counter-clockwise
+// seen from above.
+struct Rings {
+    glm::vec3 bottom[4], top[4];
+};
+
+Rings rings(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht) {
+    return {{{cb.x - hb.x, cb.y, cb.z + hb.y},
+             {cb.x + hb.x, cb.y, cb.z + hb.y},
+             {cb.x + hb.x, cb.y, cb.z - hb.y},
+             {cb.x - hb.x, cb.y, cb.z - hb.y}},
+            {{cb.x - ht.x, cb.y + h, cb.z + ht.y},
+             {cb.x + ht.x, cb.y + h, cb.z + ht.y},
+             {cb.x + ht.x, cb.y + h, cb.z - ht.y},
+             {cb.x - ht.x, cb.y + h, cb.z - ht.y}}};
+}
+
+}  // namespace
+
 uint32_t MeshBuilder::vertex(const glm::vec3 &p, const glm::vec3 &n, const glm::vec2 &t,
                              uint8_t joint) {
     const uint32_t index = vertexCount();
@@ -36,14 +57,8 @@ void MeshBuilder::quad(const glm::vec3 (&p)[4], const glm::vec2 (&t)[4], const u
 
 void MeshBuilder::tube(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect &uv,
                        uint8_t bottomJoint, uint8_t topJoint) {
-    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y},
-                            {cb.x + hb.x, cb.y, cb.z + hb.y},
-                            {cb.x + hb.x, cb.y, cb.z - hb.y},
-                            {cb.x - hb.x, cb.y, cb.z - hb.y}};
-    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y},
-                            {cb.x + ht.x, cb.y + h, cb.z + ht.y},
-                            {cb.x + ht.x, cb.y + h, cb.z - ht.y},
-                            {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
+    const Rings r = rings(cb, h, hb, ht);
+    const auto &b = r.bottom, &t = r.top;
     for (int i = 0; i < 4; ++i) {
         const int k = (i + 1) % 4;
         quad({b[i], b[k], t[k], t[i]},
@@ -54,15 +69,8 @@ void MeshBuilder::tube(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const 
 
 void MeshBuilder::taperedBox(glm::vec3 cb, float h, glm::vec2 hb, glm::vec2 ht, const UvRect &uv,
                              uint8_t joint, Caps caps) {
-    // Corners: bottom ring then top ring, counter-clockwise seen from above.
-    const glm::vec3 b[4] = {{cb.x - hb.x, cb.y, cb.z + hb.y},
-                            {cb.x + hb.x, cb.y, cb.z + hb.y},
-                            {cb.x + hb.x, cb.y, cb.z - hb.y},
-                            {cb.x - hb.x, cb.y, cb.z - hb.y}};
-    const glm::vec3 t[4] = {{cb.x - ht.x, cb.y + h, cb.z + ht.y},
-                            {cb.x + ht.x, cb.y + h, cb.z + ht.y},
-                            {cb.x + ht.x, cb.y + h, cb.z - ht.y},
-                            {cb.x - ht.x, cb.y + h, cb.z - ht.y}};
+    const Rings r = rings(cb, h, hb, ht);
+    const auto &b = r.bottom, &t = r.top;
     const glm::vec2 t00(uv.u0, uv.v1), t10(uv.u1, uv.v1), t11(uv.u1, uv.v0), t01(uv.u0, uv.v0);
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
